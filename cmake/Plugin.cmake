@@ -1,0 +1,73 @@
+# The plug-in target and the tools that run the processor.
+
+# Saved projects store these identifiers: they never change.
+set(GRAVELMOOR_LV2_URI "https://gravelmoor.audio/plugins/gravelmoor")
+
+set(GRAVELMOOR_FORMATS LV2 VST3 Standalone)
+if(APPLE)
+    list(APPEND GRAVELMOOR_FORMATS AU)
+endif()
+
+juce_add_plugin(Gravelmoor
+    PRODUCT_NAME "Gravelmoor"
+    VERSION 1.0.0
+    COMPANY_NAME "Gravelmoor Audio"
+    COMPANY_WEBSITE "https://gravelmoor.audio"
+    BUNDLE_ID "audio.gravelmoor.gravelmoor"
+    PLUGIN_MANUFACTURER_CODE Grvm
+    PLUGIN_CODE Gvmr
+    FORMATS ${GRAVELMOOR_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    AU_EXPORT_PREFIX Gravelmoor
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx Distortion
+    LV2URI "${GRAVELMOOR_LV2_URI}")
+
+file(GLOB GRAVELMOOR_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/core/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/pedals/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
+target_sources(Gravelmoor PRIVATE ${GRAVELMOOR_PLUGIN_SOURCES})
+target_include_directories(Gravelmoor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+# Debian's JUCE ignores the LV2URI argument; the wrapper reads this define.
+target_compile_definitions(Gravelmoor PUBLIC
+    JucePlugin_LV2URI="${GRAVELMOOR_LV2_URI}"
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0)
+target_compile_options(Gravelmoor PRIVATE ${GRAVELMOOR_FP_FLAGS})
+
+find_package(PkgConfig REQUIRED)
+if(NOT APPLE AND NOT GRAVELMOOR_JUCE_DIR)
+    # Debian strips JUCE's bundled codecs: use the system libraries.
+    pkg_check_modules(GRAVELMOOR_CODECS REQUIRED IMPORTED_TARGET
+        libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)
+    target_link_libraries(Gravelmoor PUBLIC PkgConfig::GRAVELMOOR_CODECS)
+endif()
+
+target_link_libraries(Gravelmoor
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        gravelmoor_dsp
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Targets that run GravelmoorAudioProcessor in-process (tests, renderer,
+# benchmarks) link the plug-in's shared code instead of compiling JUCE again.
+add_library(gravelmoor_processor INTERFACE)
+target_link_libraries(gravelmoor_processor INTERFACE Gravelmoor)
+target_include_directories(gravelmoor_processor INTERFACE
+    $<TARGET_PROPERTY:Gravelmoor,INCLUDE_DIRECTORIES>)
+target_compile_definitions(gravelmoor_processor INTERFACE
+    $<TARGET_PROPERTY:Gravelmoor,COMPILE_DEFINITIONS>)
+
+add_subdirectory(tools/render)

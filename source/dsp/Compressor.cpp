@@ -1,0 +1,49 @@
+#include "Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+void Compressor::Apply (Frame frame, float attack, float release, float threshold,
+                        float ratio, float makeUp, int sampleRate)
+{
+    const int n = frame.length;
+    if (n <= 0)
+        return;
+
+    const double fs = (double) sampleRate;
+    const float exponent = (float) (-2.0 * (double) threshold);
+    const float thresholdAmp = (float) std::pow (10.0, (double) exponent);
+    const double cAttack = std::exp ((-10000.0 / fs) / std::max (1.0, (double) attack));
+    const double cRelease = std::exp ((-1000.0 / fs) / std::max (1.0, (double) release));
+    const double cDetect = std::exp ((-1000.0 / fs) / 50.0);
+
+    float env = envelope;
+    float g = gain;
+    float* data = frame.data;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = data[i];
+        const float v = std::fabs (x);
+
+        // Peaks are caught at once; the detector then decays over 50 ms.
+        if (v > env)
+            env = v;
+        else
+            env = (float) ((double) v * (1.0 - cDetect) + (double) env * cDetect);
+
+        // Above the threshold the excess level, in dB, is divided by the ratio:
+        // out = T (env / T)^(1 / ratio), so the gain is that over env.
+        float target = 1.0f;
+        if (env > thresholdAmp)
+            target = std::exp (std::log (env / thresholdAmp) / ratio) * thresholdAmp / env;
+
+        const double coef = g > target ? cAttack : cRelease;
+        g = (float) ((double) target * (1.0 - coef) + (double) g * coef);
+
+        data[i] = (g * makeUp) * x;
+    }
+
+    envelope = env;
+    gain = g;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Frame.h"
+
+// Feed-forward peak compressor shared by the amplifier channels and the
+// compressor pedal: an instant-attack envelope detector with a 50 ms decay, a
+// power-law gain above the threshold, separate smoothing of falling and
+// rising gain, and a make-up gain.
+struct Compressor
+{
+    float envelope = 0.0f; // detector output, linear amplitude
+    float gain = 0.0f;     // smoothed gain, linear (before make-up)
+
+    // attack:    gain-fall time setting (10 gives 1 ms); below 1 counts as 1.
+    // release:   gain-rise time constant in ms; below 1 counts as 1.
+    // threshold: t, the threshold amplitude being 10^(-2 t).
+    // ratio:     compression ratio above the threshold (1: none).
+    // makeUp:    linear gain applied after compression.
+    void Apply (Frame frame, float attack, float release, float threshold,
+                float ratio, float makeUp, int sampleRate);
+};

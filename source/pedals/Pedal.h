@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "dsp/Frame.h"
+#include "pedals/effects/PedalEffects.h"
+
+// One effect pedal: its type, its host parameters (owned by the processor)
+// and the signal state of its effect.
+class Pedal
+{
+public:
+    static constexpr int maxKnobs = 5;
+
+    int knobCount = 0;
+    juce::AudioParameterFloat* knobs[maxKnobs] = {};
+    juce::AudioParameterBool* onOff = nullptr;
+    juce::String pedalId;
+    juce::String displayName;
+    juce::String knobNames[maxKnobs];
+    juce::AudioParameterBool* isBefore = nullptr;
+    bool defaultIsBefore = false;
+    int type = -1;
+    PedalEffects effects;
+
+    // Stores the type and, for a known type, its names, knob count and
+    // default placement. An unknown type sets nothing else.
+    void init (int pedalType);
+
+    // Processes the frame's samples in place when the pedal is switched on.
+    void Apply (Frame* frame);
+
+    bool isOn() const { return onOff != nullptr && onOff->get(); }
+    bool runsBeforeAmp() const { return isBefore != nullptr && isBefore->get(); }
+};

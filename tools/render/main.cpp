@@ -1,0 +1,2 @@
+#include "core/PluginProcessor.h"
+int main() { GravelmoorAudioProcessor p; return 0; }
