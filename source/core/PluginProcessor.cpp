@@ -63,8 +63,8 @@ int rateFactorFor (int hostRate)
 //==============================================================================
 GravelmoorAudioProcessor::GravelmoorAudioProcessor()
     : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), false)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
+                          .withInput ("Input", juce::AudioChannelSet::stereo())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo()))
 {
     mainTube.curve = tube_el34;
     boostTube.curve = tube_el34;

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock save (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+// Prepare resets the meters, which makes a run of prepare visible.
+void markMeters (GravelmoorAudioProcessor& p)
+{
+    p.inputPeak = 0.25f;
+    p.samplesSinceMeterUpdate = 77;
+}
+
+bool prepareRan (const GravelmoorAudioProcessor& p)
+{
+    return p.inputPeak == 0.0f && p.samplesSinceMeterUpdate == 0;
+}
+} // namespace
+
+TEST (SavedState, LayoutAndDefaultStrings)
+{
+    auto p = makeProcessor();
+    const auto block = save (*p);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    const uint32_t length = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = xmlTextOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <GravelmoorSETTINGS PEDAL_CHORUS101=\"")) << text;
+    EXPECT_TRUE (text.endsWith (" noise=\"0.5\"/>")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    for (auto* expected : { " PEDAL_CHORUS199=\"0.0\"", " PEDAL_CHORUS198=\"1.0\"", " PEDAL_CHORUSORDER1=\"0.0\"", " cab=\"0.5833333" })
+        EXPECT_TRUE (text.contains (expected)) << expected;
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 81);
+    EXPECT_NEAR (xml->getDoubleAttribute ("PEDAL_REVERB201"), (0.5 - 0.001) / 0.999, 1e-7);
+    EXPECT_NEAR (xml->getDoubleAttribute ("playerTempo"), 50.0 / 290.0, 1e-7);
+    // Attributes follow the host index order.
+    for (int i = 0; i < 81; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[i])->paramID);
+}
+
+TEST (SavedState, RoundTripRestoresEveryValueAndSavesIdenticalBytes)
+{
+    auto p = makePrepared (44100.0);
+    juce::Random random (7);
+    for (auto* parameter : p->getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+    const auto first = save (*p);
+
+    auto q = makePrepared (44100.0);
+    q->setStateInformation (first.getData(), (int) first.getSize());
+    for (int i = 0; i < 81; ++i)
+        EXPECT_EQ (q->getParameters()[i]->getValue(), p->getParameters()[i]->getValue()) << i;
+    EXPECT_EQ (save (*q), first);
+}
+
+TEST (SavedState, RestoreFailuresLeaveEverythingUnchanged)
+{
+    const auto good = wrap ("<GravelmoorSETTINGS volume=\"0.1\"/>");
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    auto withMagic = [&] (uint8_t b0) { auto b = good; static_cast<uint8_t*> (b.getData())[0] = b0; return b; };
+    auto withLength = [&] (int32_t length) { auto b = good; std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4); return b; };
+
+    std::vector<Case> cases;
+    cases.push_back ({ "empty", juce::MemoryBlock() });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (good.getData(), 8) });
+    cases.push_back ({ "wrong magic", withMagic (0x57) });
+    cases.push_back ({ "zero length", withLength (0) });
+    cases.push_back ({ "negative length", withLength (-5) });
+    cases.push_back ({ "not XML", wrap ("this is not xml <<<") });
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makePrepared (48000.0);
+        markMeters (*p);
+        const auto before = save (*p);
+        p->setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        EXPECT_EQ (save (*p), before);
+        EXPECT_FALSE (prepareRan (*p));
+    }
+}
+
+TEST (SavedState, RestoreRules)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String xml;
+        float expectedVolume; // plain value after the restore; the current value is 0.5
+        bool prepares;
+    };
+    const Case cases[] = {
+        { "plain restore", "<GravelmoorSETTINGS volume=\"0.25\"/>", 0.25f, true },
+        { "tag in other letter case", "<gravelmoorsettings volume=\"0.25\"/>", 0.25f, true },
+        { "other root tag", "<OtherSettings volume=\"0.25\"/>", 0.5f, true },
+        { "attribute in other letter case", "<GravelmoorSETTINGS Volume=\"0.25\"/>", 0.5f, true },
+        { "missing attribute", "<GravelmoorSETTINGS noise=\"0.1\"/>", 0.5f, true },
+        { "not a number reads as 0", "<GravelmoorSETTINGS volume=\"abc\"/>", 0.0f, true },
+        { "leading number is read", "<GravelmoorSETTINGS volume=\"0.75xyz\"/>", 0.75f, true },
+        { "above range clamps", "<GravelmoorSETTINGS volume=\"4\"/>", 1.0f, true },
+        { "NaN keeps the value", "<GravelmoorSETTINGS volume=\"nan\"/>", 0.5f, true },
+        { "infinity keeps the value", "<GravelmoorSETTINGS volume=\"inf\"/>", 0.5f, true },
+        { "overflow keeps the value", "<GravelmoorSETTINGS volume=\"1e999\"/>", 0.5f, true },
+        { "negative overflow keeps the value", "<GravelmoorSETTINGS volume=\"-1e999\"/>", 0.5f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makePrepared (48000.0);
+        markMeters (*p);
+        const auto bytes = wrap (c.xml);
+        p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_FLOAT_EQ (p->volume->get(), c.expectedVolume);
+        EXPECT_EQ (prepareRan (*p), c.prepares);
+        EXPECT_FLOAT_EQ (p->noise->get(), juce::String (c.what) == "missing attribute" ? 0.1f : 0.5f);
+    }
+}
+
+TEST (SavedState, EveryParameterStaysInRangeWhateverIsRestored)
+{
+    juce::String xml ("<GravelmoorSETTINGS");
+    auto p = makePrepared (48000.0);
+    const char* values[] = { "nan", "inf", "-inf", "1e999", "-3", "7.5", "0.4", "-0.0" };
+    int k = 0;
+    for (auto* parameter : p->getParameters())
+        xml << " " << dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID << "=\"" << values[k++ % 8] << "\"";
+    xml << "/>";
+    const auto bytes = wrap (xml);
+    p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    for (auto* parameter : p->getParameters())
+    {
+        const float v = parameter->getValue();
+        EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << parameter->getName (64) << " " << v;
+    }
+}
+
+TEST (SavedState, OverlongLengthFieldIsCutToTheData)
+{
+    auto bytes = wrap ("<GravelmoorSETTINGS volume=\"0.125\"/>");
+    const int32_t huge = 1 << 30;
+    std::memcpy (static_cast<char*> (bytes.getData()) + 4, &huge, 4);
+    auto p = makePrepared (48000.0);
+    p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (p->volume->get(), 0.125f);
+}
+
+TEST (SavedState, RestoreReselectsTheCabinet)
+{
+    auto p = makePrepared (44100.0);
+    setPlain (*p, "cab", 2.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    fillTone (buffer, 0, 44100.0);
+    p->processBlock (buffer, midi);
+    ASSERT_EQ (p->getSelectedCabinetRow(), 0);
+
+    const auto bytes = wrap ("<GravelmoorSETTINGS cab=\"" + juce::String (2.0 / 12.0) + "\"/>");
+    p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_EQ (p->cab->get(), 3);
+    EXPECT_EQ (p->getSelectedCabinetRow(), 1);
+}
+
+TEST (SavedState, RestoreWaitsForTheAudioCallbackToFinish)
+{
+    auto p = makePrepared (48000.0);
+    const auto bytes = wrap ("<GravelmoorSETTINGS volume=\"0.25\"/>");
+    std::atomic<bool> restored { false };
+    std::thread host;
+    {
+        // Hosts hold the callback lock while a block is processed.
+        const juce::ScopedLock audioCallback (p->getCallbackLock());
+        host = std::thread ([&] {
+            p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+            restored = true;
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_FALSE (restored.load()) << "restore ran while a block was being processed";
+    }
+    host.join();
+    EXPECT_TRUE (restored.load());
+    EXPECT_FLOAT_EQ (p->volume->get(), 0.25f);
+}
