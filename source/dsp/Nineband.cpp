@@ -2,49 +2,51 @@
 
 #include "NinebandTables.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
-// The nine bands are independent filters over the same input. Running them one
-// after the other leaves each section's recursion (add, flush, multiply, add,
-// flush) as a serial chain per sample; running all nine side by side, one band
-// per lane, lets those chains overlap. Every lane performs exactly the float
-// operations of a plain section-after-section pass, in the same order, so the
-// result is bit-identical to filtering each band on its own.
-constexpr int laneCount = 12; // nine bands, padded to whole vectors of four
+// The nine bands are independent filters over the same input. Run one after
+// the other, each section's recursion (add, flush, multiply, subtract, flush)
+// is a serial chain per sample, and eighteen such chains in a row cost several
+// times the budget of a block. Run side by side, one band per vector lane
+// (three vectors of four lanes, the last one holding band 9 and three idle
+// lanes), the chains overlap. Every lane performs exactly the float operations
+// of a plain section-after-section pass, in the same order and with the same
+// rounding, so each band's output is bit-identical to filtering it on its own.
+typedef float Vec __attribute__ ((vector_size (16)));
+typedef std::int32_t Mask __attribute__ ((vector_size (16)));
+
+constexpr int vectorCount = 3;
+constexpr int laneCount = 4 * vectorCount;
 
 // Fixed extra weight of the lowest and the highest band.
 constexpr float edgeBandWeight = 1.4f;
 
-struct Section
-{
-    alignas (16) float b0[laneCount];
-    alignas (16) float b1[laneCount];
-    alignas (16) float b2[laneCount];
-    alignas (16) float a1[laneCount];
-    alignas (16) float a2[laneCount];
-    alignas (16) float s1[laneCount];
-    alignas (16) float s2[laneCount];
-};
+inline Vec splat (float v) { return Vec { v, v, v, v }; }
 
-// One transposed-direct-form-II step for every lane. The state is flushed by
-// (v + 1) - 1 in single precision, which rounds away values too small to
-// change 1.0 and keeps denormals out of the recursion.
-inline void step (Section& s, const float* in, float* out)
+inline Vec load (const float* p)
 {
-    for (int l = 0; l < laneCount; ++l)
-    {
-        const float x = in[l];
-        float y = s.b0[l] * x + s.s1[l];
-        y = std::fabs (y) < 1.0e-10f ? 0.0f : y;
-        const float t1 = (s.b1[l] * x + s.s2[l]) - s.a1[l] * y;
-        const float t2 = s.b2[l] * x - s.a2[l] * y;
-        s.s1[l] = (t1 + 1.0f) - 1.0f;
-        s.s2[l] = (t2 + 1.0f) - 1.0f;
-        out[l] = y;
-    }
+    Vec v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
 }
+
+inline void store (float* p, Vec v) { std::memcpy (p, &v, sizeof v); }
+
+// y becomes 0 where |y| < 1e-10 (a NaN is kept, as with a plain comparison).
+inline Vec zeroTiny (Vec y)
+{
+    const Vec magnitude = (Vec) ((Mask) y & Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff });
+    const Mask tiny = magnitude < splat (1.0e-10f);
+    return (Vec) ((Mask) y & ~tiny);
+}
+
+struct SectionCoefficients
+{
+    Vec b0[vectorCount], b1[vectorCount], b2[vectorCount], a1[vectorCount], a2[vectorCount];
+};
 } // namespace
 
 void Nineband::init (int rate)
@@ -75,60 +77,101 @@ void Nineband::Apply (Frame frame, const float* weights)
     if (n <= 0 || band[0].coefficients == nullptr)
         return;
 
-    Section sec[2];
-    alignas (16) float outputGain[laneCount];
-    alignas (16) float weight[laneCount];
-    alignas (16) float extra[laneCount];
-
-    for (int l = 0; l < laneCount; ++l)
+    // Gather the bands into lanes; idle lanes get zero coefficients and state
+    // and so compute zeros.
+    float lane[5][2][laneCount] = {};
+    float s1[2][laneCount] = {}, s2[2][laneCount] = {};
+    float factor[laneCount] = {};
+    for (int k = 0; k < bandCount; ++k)
     {
-        const bool used = l < bandCount;
-        for (int k = 0; k < 2; ++k)
+        for (int s = 0; s < 2; ++s)
         {
-            const float* c = used ? band[l].coefficients + 6 * k : nullptr;
-            sec[k].b0[l] = used ? c[0] : 0.0f;
-            sec[k].b1[l] = used ? c[1] : 0.0f;
-            sec[k].b2[l] = used ? c[2] : 0.0f;
-            sec[k].a1[l] = used ? c[4] : 0.0f;
-            sec[k].a2[l] = used ? c[5] : 0.0f;
-            sec[k].s1[l] = used ? band[l].state[k][0] : 0.0f;
-            sec[k].s2[l] = used ? band[l].state[k][1] : 0.0f;
+            const float* c = band[k].coefficients + 6 * s;
+            lane[0][s][k] = c[0];
+            lane[1][s][k] = c[1];
+            lane[2][s][k] = c[2];
+            lane[3][s][k] = c[4];
+            lane[4][s][k] = c[5];
+            s1[s][k] = band[k].state[s][0];
+            s2[s][k] = band[k].state[s][1];
         }
-        // A gain of exactly 1 would leave the band untouched; multiplying by
-        // it is exact, so every lane multiplies.
-        outputGain[l] = used ? band[l].gains[2] : 0.0f;
-        weight[l] = used ? weights[l] : 0.0f;
-        extra[l] = (l == 0 || l == bandCount - 1) ? edgeBandWeight : 1.0f;
     }
 
+    SectionCoefficients sec[2];
+    Vec state1[2][vectorCount], state2[2][vectorCount];
+    Vec outputGain[vectorCount], weight[vectorCount], extra[vectorCount];
+    for (int s = 0; s < 2; ++s)
+        for (int v = 0; v < vectorCount; ++v)
+        {
+            sec[s].b0[v] = load (&lane[0][s][4 * v]);
+            sec[s].b1[v] = load (&lane[1][s][4 * v]);
+            sec[s].b2[v] = load (&lane[2][s][4 * v]);
+            sec[s].a1[v] = load (&lane[3][s][4 * v]);
+            sec[s].a2[v] = load (&lane[4][s][4 * v]);
+            state1[s][v] = load (&s1[s][4 * v]);
+            state2[s][v] = load (&s2[s][4 * v]);
+        }
+
+    // A band's output gain is applied unless it is exactly 1; multiplying by
+    // 1 is exact, so every lane simply multiplies. The same holds for the
+    // extra factor, 1.4 on the edge bands and exactly 1 on the others.
+    for (int k = 0; k < bandCount; ++k)
+        factor[k] = band[k].gains[2];
+    for (int v = 0; v < vectorCount; ++v)
+        outputGain[v] = load (&factor[4 * v]);
+    for (int k = 0; k < laneCount; ++k)
+        factor[k] = k < bandCount ? weights[k] : 0.0f;
+    for (int v = 0; v < vectorCount; ++v)
+        weight[v] = load (&factor[4 * v]);
+    for (int k = 0; k < laneCount; ++k)
+        factor[k] = (k == 0 || k == bandCount - 1) ? edgeBandWeight : 1.0f;
+    for (int v = 0; v < vectorCount; ++v)
+        extra[v] = load (&factor[4 * v]);
+
+    const Vec one = splat (1.0f);
     float* data = frame.data;
     for (int i = 0; i < n; ++i)
     {
-        alignas (16) float x[laneCount];
-        alignas (16) float y0[laneCount];
-        alignas (16) float y1[laneCount];
-        alignas (16) float term[laneCount];
+        const Vec x = splat (data[i]);
+        Vec term[vectorCount];
+        for (int v = 0; v < vectorCount; ++v)
+        {
+            // Section 0 (transposed direct form II). The state is flushed by
+            // (v + 1) - 1 in single precision, which rounds away values too
+            // small to change 1.0 and keeps denormals out of the recursion.
+            Vec y0 = zeroTiny (sec[0].b0[v] * x + state1[0][v]);
+            Vec t1 = (sec[0].b1[v] * x + state2[0][v]) - sec[0].a1[v] * y0;
+            Vec t2 = sec[0].b2[v] * x - sec[0].a2[v] * y0;
+            state1[0][v] = (t1 + one) - one;
+            state2[0][v] = (t2 + one) - one;
 
-        for (int l = 0; l < laneCount; ++l)
-            x[l] = data[i];
-        step (sec[0], x, y0);
-        step (sec[1], y0, y1);
-        // (w * band) * 1.4 for the edge bands, w * band for the others: the
-        // factor 1.0 is exact.
-        for (int l = 0; l < laneCount; ++l)
-            term[l] = (weight[l] * (y1[l] * outputGain[l])) * extra[l];
+            // Section 1, fed by section 0's output.
+            Vec y1 = zeroTiny (sec[1].b0[v] * y0 + state1[1][v]);
+            t1 = (sec[1].b1[v] * y0 + state2[1][v]) - sec[1].a1[v] * y1;
+            t2 = sec[1].b2[v] * y0 - sec[1].a2[v] * y1;
+            state1[1][v] = (t1 + one) - one;
+            state2[1][v] = (t2 + one) - one;
+
+            term[v] = (weight[v] * (y1 * outputGain[v])) * extra[v];
+        }
 
         // Summed band 1 first, each band added onto the running total.
         float out = 0.0f;
         for (int k = 0; k < bandCount; ++k)
-            out = term[k] + out;
+            out = term[k / 4][k % 4] + out;
         data[i] = out;
     }
 
+    for (int s = 0; s < 2; ++s)
+        for (int v = 0; v < vectorCount; ++v)
+        {
+            store (&s1[s][4 * v], state1[s][v]);
+            store (&s2[s][4 * v], state2[s][v]);
+        }
     for (int k = 0; k < bandCount; ++k)
         for (int s = 0; s < 2; ++s)
         {
-            band[k].state[s][0] = sec[s].s1[k];
-            band[k].state[s][1] = sec[s].s2[k];
+            band[k].state[s][0] = s1[s][k];
+            band[k].state[s][1] = s2[s][k];
         }
 }
