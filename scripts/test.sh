@@ -7,7 +7,7 @@ bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 
 echo "== data tool checks"
-/usr/bin/python3 -m unittest discover -s tests/tools -v 2>&1 | tail -n 5
+/usr/bin/python3 -m unittest discover -s tests/tools
 
 echo "== unit and integration tests"
 # The editor and plug-in hosting tests want an X display; Xvfb provides one.
