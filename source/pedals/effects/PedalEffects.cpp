@@ -10,6 +10,18 @@ namespace
 {
 constexpr double twoPi = 6.28318530718;
 
+// Truncation towards zero, as a cast does. Every value real knobs and rates
+// give is far inside the int range; values no parameter can give (NaN, huge)
+// are pinned so that the conversion stays defined and the lines' clamps
+// take over.
+inline int truncate (double v)
+{
+    constexpr double limit = 268435456.0; // 2^28: leaves room for 3 x fc
+    if (! (v > -limit))
+        return v != v ? 0 : (int) -limit;
+    return v < limit ? (int) v : (int) limit;
+}
+
 // Advances an LFO phase by one sample and wraps it into 0 .. 1.
 inline float advancePhase (float phase, float increment)
 {
@@ -46,7 +58,7 @@ PedalEffects::PedalEffects()
 
 int PedalEffects::delaySamples (float seconds, int sampleRate)
 {
-    return (int) (seconds * (float) sampleRate) - 1;
+    return truncate (seconds * (float) sampleRate) - 1;
 }
 
 void PedalEffects::process (int type, float* x, int n, int sampleRate, const float* knobs)
@@ -87,7 +99,7 @@ void PedalEffects::processChorus (float* x, int n, int sampleRate, float mix, fl
 {
     const double sr = (double) sampleRate;
     const float depth = (float) std::min (0.1, (double) (float) ((double) amplitude * 0.005));
-    int d = (int) ((double) depth * sr);
+    int d = truncate ((double) depth * sr);
 
     // The sweep reads H[i + j] and H[i + j + 1] with 0 <= j <= d + 1: keep
     // that inside the history even for rates far above any the pedals run at.
@@ -156,7 +168,7 @@ void PedalEffects::processDelay (float* x, int n, int sampleRate, float mix, flo
     for (int i = 0; i < n; ++i)
         line.work[i] = line.delayed[i] * fb + x[i];
 
-    const int m = (int) ((float) sampleRate * unit.delayTime * 0.001f) - 1;
+    const int m = truncate ((float) sampleRate * unit.delayTime * 0.001f) - 1;
     line.step (m, n);
 
     for (int i = 0; i < n; ++i)
@@ -166,7 +178,7 @@ void PedalEffects::processDelay (float* x, int n, int sampleRate, float mix, flo
 //==============================================================================
 void PedalEffects::processReverb (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate)
 {
-    const float room = (float) std::min (0.3, (double) (int) (roomSize * 40.0f + 10.0f) * 0.00294);
+    const float room = (float) std::min (0.3, (double) truncate (roomSize * 40.0f + 10.0f) * 0.00294);
 
     // Four combs in parallel, all fed the pedal's input.
     for (int k = 0; k < combCount; ++k)
@@ -241,7 +253,7 @@ void PedalEffects::processFuzz (float* x, int n, float fuzz, float symmetry, flo
 void PedalEffects::updateDriveFilters (float tone, int sampleRate)
 {
     const float p = (float) ((double) tone * 3.3);
-    const int fc = (int) (::powf (10.0f, p) + 50.0f);
+    const int fc = truncate (::powf (10.0f, p) + 50.0f); // 51 Hz to 2045 Hz over the knob's range
     const float w3 = (float) (3 * fc) * 6.2831855f / (float) sampleRate;
     const float w1 = (float) fc * 6.2831855f / (float) sampleRate;
     const float lowPassCoefficient = w3 / (w3 + 1.0f);

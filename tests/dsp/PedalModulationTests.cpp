@@ -1,0 +1,183 @@
+// Tremolo and chorus: the LFO and the swept delay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "PedalTestSupport.h"
+#include "pedals/effects/PedalEffects.h"
+
+namespace
+{
+using namespace pedaltest;
+
+//==============================================================================
+// Tremolo. At 40 Hz and Speed 1 (5 Hz) the phase steps by exactly 1/8, so the
+// LFO is sampled at known phases: the n-th sample of the first call is taken
+// at phase (n + 1) / 8.
+
+struct TremoloPoint
+{
+    float amplitude;
+    int sampleIndex; // phase (sampleIndex + 1) / 8
+    float expectedGain;
+};
+
+void PrintTo (const TremoloPoint& p, std::ostream* os)
+{
+    *os << "amplitude " << p.amplitude << ", phase " << (p.sampleIndex + 1) / 8.0;
+}
+
+class PedalTremoloPhase : public ::testing::TestWithParam<TremoloPoint>
+{
+};
+
+TEST_P (PedalTremoloPhase, GainFollowsTheLfo)
+{
+    const TremoloPoint& p = GetParam();
+    auto fx = std::make_unique<PedalEffects>();
+    std::vector<float> x (16, 0.8f);
+    const float knobs[2] = { 1.0f, p.amplitude };
+    fx->process (TREMOLO, x.data(), 16, 40, knobs);
+
+    EXPECT_EQ (x[(size_t) p.sampleIndex], 0.8f * p.expectedGain);
+    EXPECT_EQ (x[(size_t) p.sampleIndex + 8], 0.8f * p.expectedGain) << "one LFO period later";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pedal,
+    PedalTremoloPhase,
+    ::testing::Values (TremoloPoint { 1.0f, 1, 0.0f }, // phase 0.25: silenced
+                       TremoloPoint { 1.0f, 5, 1.0f }, // phase 0.75: unchanged
+                       TremoloPoint { 1.0f, 3, 0.5f }, // phase 0.5: half way
+                       TremoloPoint { 1.0f, 7, 0.5f }, // phase 1: half way
+                       TremoloPoint { 0.5f, 1, 0.5f },
+                       TremoloPoint { 0.5f, 5, 1.0f }));
+
+TEST_F (PedalEffectsTest, TremoloRunsAtFiveHertzTimesSpeed)
+{
+    // Speed 0.2: 1 Hz at 48 kHz; the gain dips to 0 a quarter period in,
+    // passes 0.5 at half a period and returns to 1 at three quarters.
+    std::vector<float> x (48000, 1.0f);
+    const float knobs[2] = { 0.2f, 1.0f };
+    runInBlocks (*fx, TREMOLO, x, 512, 48000, knobs);
+
+    EXPECT_NEAR (x[11999], 0.0f, 1e-4f);
+    EXPECT_NEAR (x[23999], 0.5f, 1e-2f);
+    EXPECT_NEAR (x[35999], 1.0f, 1e-4f);
+    const auto lowest = std::min_element (x.begin(), x.end()) - x.begin();
+    EXPECT_NEAR ((double) lowest, 11999.0, 50.0);
+}
+
+//==============================================================================
+// Chorus.
+
+class PedalChorusMinimumDepth : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (PedalChorusMinimumDepth, PureVibratoDelaysByAboutOneSample)
+{
+    // Amplitude 0.001 sweeps by 5 microseconds, a quarter of a sample or
+    // less: an impulse comes out split over the next two samples, nearly all
+    // of it one sample late.
+    const int sr = GetParam();
+    auto fx = std::make_unique<PedalEffects>();
+    const float knobs[3] = { 1.0f, 0.7f, 0.001f };
+    std::vector<float> y (5 * 4096, 0.0f);
+    const std::vector<size_t> impulses = { 100, 4095, 8192, 10001, 16383 };
+    for (size_t at : impulses)
+        y[at] = 1.0f;
+    runInBlocks (*fx, CHORUS, y, 4096, sr, knobs);
+
+    for (size_t at : impulses)
+    {
+        EXPECT_GE (y[at], 0.0f) << at;
+        EXPECT_LE (y[at], 0.25f) << at;
+        EXPECT_GE (y[at + 1], 0.75f) << at;
+        EXPECT_LE (y[at + 1], 1.0f) << at;
+    }
+    double total = 0.0;
+    for (float v : y)
+        total += v;
+    EXPECT_NEAR (total, (double) impulses.size(), 0.5);
+    for (size_t i = 0; i < y.size(); ++i)
+    {
+        const bool nearImpulse = std::any_of (impulses.begin(), impulses.end(),
+                                              [i] (size_t at) { return i == at || i == at + 1; });
+        if (! nearImpulse)
+        {
+            ASSERT_EQ (y[i], 0.0f) << "sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedal, PedalChorusMinimumDepth, ::testing::Values (44100, 48000));
+
+class PedalChorusSteadyBlocks : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (PedalChorusSteadyBlocks, OutputDoesNotDependOnASteadyBlockLength)
+{
+    // The history carries the last samples of one block into the next, so any
+    // steady block length, shorter or longer than the sweep, gives the output
+    // of one long block.
+    const float knobs[3] = { 0.5f, 0.9f, 1.0f };
+    const std::vector<float> input = noise (8192 * 4, 0.8f, 41u);
+
+    auto reference = std::make_unique<PedalEffects>();
+    std::vector<float> a = input;
+    runInBlocks (*reference, CHORUS, a, maxBlock, 48000, knobs);
+
+    auto fx = std::make_unique<PedalEffects>();
+    std::vector<float> b = input;
+    runInBlocks (*fx, CHORUS, b, GetParam(), 48000, knobs);
+
+    // Up to the last whole block: a shorter final block is a length change.
+    const size_t whole = a.size() / (size_t) GetParam() * (size_t) GetParam();
+    for (size_t i = 0; i < whole; ++i)
+        ASSERT_EQ (a[i], b[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedal, PedalChorusSteadyBlocks, ::testing::Values (1, 32, 100, 239, 240, 241, 1000));
+
+TEST_F (PedalEffectsTest, ChorusWetDelaySweepsWithinTheDepth)
+{
+    // Amplitude 1: a 5 ms sweep (240 samples at 48 kHz); each impulse comes
+    // back between 0 and 241 samples late, at different lags as the LFO moves.
+    const float knobs[3] = { 1.0f, 1.0f, 1.0f };
+    std::vector<float> y (48000, 0.0f);
+    std::vector<size_t> impulses;
+    for (size_t at = 1000; at + 1000 < y.size(); at += 1000)
+    {
+        y[at] = 1.0f;
+        impulses.push_back (at);
+    }
+    runInBlocks (*fx, CHORUS, y, 480, 48000, knobs);
+
+    int shortest = 1000, longest = -1;
+    for (size_t at : impulses)
+    {
+        double weight = 0.0, centre = 0.0;
+        for (size_t i = at; i < at + 300; ++i)
+        {
+            weight += y[i];
+            centre += (double) y[i] * (double) (i - at);
+        }
+        EXPECT_NEAR (weight, 1.0, 0.1) << at;
+        const int lag = (int) std::lround (centre / weight);
+        shortest = std::min (shortest, lag);
+        longest = std::max (longest, lag);
+    }
+    EXPECT_GE (shortest, 0);
+    EXPECT_LE (longest, 241);
+    EXPECT_GT (longest - shortest, 150) << "the LFO sweeps most of the depth";
+}
+} // namespace
