@@ -257,16 +257,26 @@ void GravelmoorAudioProcessor::applyNoiseGate (Frame frame)
     gateGain = gain;
 }
 
-void GravelmoorAudioProcessor::runPedals (Frame* frame, bool beforeAmp)
+int GravelmoorAudioProcessor::passOrder (bool beforeAmp, int* slots) const
 {
+    int count = 0;
     for (int i = 0; i < pedalCount; ++i)
     {
         const int p = roundedValue (order[i]);
         if (p < 0 || p >= pedalCount) // 6 names no slot: that position runs nothing
             continue;
         if (pedals[p].runsBeforeAmp() == beforeAmp)
-            pedals[p].Apply (frame);
+            slots[count++] = p;
     }
+    return count;
+}
+
+void GravelmoorAudioProcessor::runPedals (Frame* frame, bool beforeAmp)
+{
+    int slots[pedalCount];
+    const int count = passOrder (beforeAmp, slots);
+    for (int k = 0; k < count; ++k)
+        pedals[slots[k]].Apply (frame);
 }
 
 void GravelmoorAudioProcessor::runAmplifierChannel (Frame frame)

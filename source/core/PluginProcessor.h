@@ -63,6 +63,10 @@ public:
     int getSelectedCabinetRow() const { return selectedCabinetRow; }
     Pedal& getPedal (int slot) { return pedals[slot]; }
 
+    // The slots one pedal pass runs, in chain order: positions holding 6 are
+    // skipped, a slot held by two positions runs twice. Returns the count.
+    int passOrder (bool beforeAmp, int* slots) const;
+
     //==========================================================================
     // Work blocks: the boost path works on a copy of the block, as does presence.
     float boostWork[2 * maxBlock] = {};
