@@ -105,7 +105,9 @@ TEST (BlockProcessing, OutputChannelLayouts)
         process (*reference, mono);
         EXPECT_TRUE (bitIdentical (buffer.getReadPointer (0), mono.getReadPointer (0), 128));
         if (c.outs == 2)
+        {
             EXPECT_TRUE (bitIdentical (buffer.getReadPointer (1), mono.getReadPointer (0), 128));
+        }
         if (c.ins == 2 && c.outs == 3)
         {
             EXPECT_EQ (buffer.getSample (1, 5), 0.2f) << "second output keeps its input";

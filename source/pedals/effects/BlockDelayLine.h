@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // The delay line of the delay pedal and of the reverb's comb and all-pass
@@ -34,10 +35,10 @@ struct BlockDelayLine
     static constexpr int maxBlock = MaxBlock;
     static_assert (Size >= MaxBlock + 1, "the line must hold one block and a delay");
 
-    float line[Size] = {};
-    float parked[Size] = {};
-    float delayed[MaxBlock] = {}; // D: the W samples of M samples earlier
-    float work[MaxBlock] = {};    // W: what the effect feeds into the line
+    float line[(std::size_t) Size] = {};
+    float parked[(std::size_t) Size] = {};
+    float delayed[(std::size_t) MaxBlock] = {}; // D: the W samples of M samples earlier
+    float work[(std::size_t) MaxBlock] = {};    // W: what the effect feeds into the line
     int head = 0;
     int liveLength = 0; // L: A[0 .. L) is in the ring, the rest parked
 
