@@ -120,15 +120,17 @@ public:
 
     RhythmPlayer rhythm;
 
-private:
-    void createParameters();
-    void selectCabinet();
+    // The stages of the chain, in the order block processing runs them.
     void updateMeters (int numSamples);
     void applyNoiseGate (Frame frame);
     void runPedals (Frame* frame, bool beforeAmp);
     void runAmplifierChannel (Frame frame);
     void runPresence (Frame frame);
     void runCabinet (Frame frame);
+
+private:
+    void createParameters();
+    void selectCabinet();
 
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.

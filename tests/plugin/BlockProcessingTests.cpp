@@ -289,13 +289,13 @@ TEST (BlockProcessing, CabinetChangeFromAnotherThreadWaitsForTheAudioThread)
     fillTone (buffer, 0, 48000.0, 0);
     process (*p, buffer);
     ASSERT_EQ (p->getSelectedCabinetRow(), 0);
-    const auto stateBefore = p->cabinet.main.state[0][0];
+    const auto stateBefore = p->cabinet.lowPass.state[0][0];
 
     std::thread host ([&] { setPlain (*p, "cab", 4.0f); });
     host.join();
     // The listener only records the request: the running filter is untouched.
     EXPECT_EQ (p->getSelectedCabinetRow(), 0);
-    EXPECT_EQ (p->cabinet.main.state[0][0], stateBefore);
+    EXPECT_EQ (p->cabinet.lowPass.state[0][0], stateBefore);
 
     buffer.clear();
     process (*p, buffer);
