@@ -193,7 +193,6 @@ void GravelmoorAudioProcessor::selectCabinet()
         return;
 
     cabinet.select (choice, getInternalSampleRate());
-    selectedCabinetRow = choice - 2;
 }
 
 void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
@@ -336,7 +335,7 @@ void GravelmoorAudioProcessor::runCabinet (Frame frame)
         selectCabinet();
 
     const int choice = roundedValue (cab);
-    if (choice < 2 || choice - 2 >= Cabinet::rowCount || selectedCabinetRow < 0)
+    if (choice < 2 || choice - 2 >= Cabinet::rowCount || cabinet.row < 0)
         scale (frame, 0.3f);
     else
         cabinet.Apply (frame);

@@ -60,7 +60,7 @@ public:
     int getInternalSampleRate() const { return internalSampleRate.load (std::memory_order_relaxed); }
     int getMeterPeriod() const { return meterPeriod; }
     // The cabinet row the cabinet filter currently runs, or -1 when none.
-    int getSelectedCabinetRow() const { return selectedCabinetRow; }
+    int getSelectedCabinetRow() const { return cabinet.row; }
     Pedal& getPedal (int slot) { return pedals[slot]; }
 
     // The slots one pedal pass runs, in chain order: positions holding 6 are
@@ -135,7 +135,6 @@ private:
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.
     std::atomic<bool> cabinetChangePending { false };
-    int selectedCabinetRow = -1;
 
     // Padded copy of the block for high host rates whose block length is not
     // a multiple of the rate factor.

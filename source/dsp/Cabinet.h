@@ -4,20 +4,23 @@
 #include "Sos.h"
 
 // Speaker cabinet: a 25-section cascade per cabinet row, then a fixed
-// two-section low-pass and a one-section high-pass.
+// two-section 10 kHz low-pass and a one-section 50 Hz high-pass, each with
+// its output gain.
 struct Cabinet
 {
     static constexpr int rowCount = 4;
 
-    Sos main;
+    Sos cabinet;
     Sos lowPass;
     Sos highPass;
+    int row = -1;          // cabinet row in use (choice - 2), -1 before any
 
     // choice is the `cab` value: 2 to 5 select rows 0 to 3 at the tables of
     // the working rate (the 44100 tables at 44100, the 48000 tables
     // otherwise) with zeroed states; any other value changes nothing.
     void select (int choice, int workingRate);
 
-    // Runs the three cascades in series.
+    // Runs the three cascades in series over the frame. Does nothing until a
+    // row has been selected.
     void Apply (Frame frame);
 };
