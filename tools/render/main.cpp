@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -281,6 +282,9 @@ int render (const Options& options)
 
     const auto started = std::chrono::steady_clock::now();
     const bool showProgress = length > (juce::int64) (rate * 5.0);
+    // On a terminal one line is rewritten; in a log, a line every quarter.
+    const bool terminal = isatty (fileno (stderr)) != 0;
+    const int progressStep = terminal ? 10 : 25;
     int lastPercent = -1;
     juce::AudioBuffer<float> buffer (channels, options.block);
     juce::MidiBuffer midi;
@@ -301,15 +305,15 @@ int render (const Options& options)
         if (showProgress)
         {
             const int percent = (int) (100 * (position + n) / length);
-            if (percent / 10 != lastPercent / 10)
+            if (percent / progressStep != lastPercent / progressStep)
             {
-                std::fprintf (stderr, "\rrendering %3d%%", percent);
+                std::fprintf (stderr, terminal ? "\rrendering %3d%%" : "rendering %3d%%\n", percent);
                 std::fflush (stderr);
                 lastPercent = percent;
             }
         }
     }
-    if (showProgress)
+    if (showProgress && terminal)
         std::fprintf (stderr, "\n");
 
     processor->releaseResources();
