@@ -18,20 +18,15 @@ void Sos::reset()
 
 void Sos::SosApply (float* samples, int count)
 {
-    if (count <= 0 || sectionCount <= 0)
-    {
-        if (count > 0 && gains != nullptr && gains[sectionCount] != 1.0f)
-            for (int i = 0; i < count; ++i)
-                samples[i] *= gains[sectionCount];
+    if (count <= 0 || gains == nullptr)
         return;
-    }
 
     for (int k = 0; k < sectionCount; ++k)
     {
         const float* c = coefficients + 6 * k;
         const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-        // volatile-free flush: (v + 1) - 1 in float rounds anything below ~6e-8
-        // to zero, which keeps denormals out of the recursion.
+        // (v + 1) - 1 in float rounds anything below ~6e-8 to zero, which
+        // keeps denormals out of the recursion.
         float s1 = state[k][0], s2 = state[k][1];
         for (int i = 0; i < count; ++i)
         {
