@@ -89,3 +89,64 @@ TEST (ChainStages, HighHostRatesSoundLikeTheWorkingRate)
         }
     }
 }
+
+TEST (ChainStages, BoostOffLeavesTheBoostFiltersAlone)
+{
+    auto p = makePrepared (48000.0);
+    setPlain (*p, "boost2", 1.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4; ++b)
+    {
+        fillTone (buffer, b * 256, 48000.0);
+        p->processBlock (buffer, midi);
+    }
+    const RCfilt lowPass = p->boostLowPass, highPass = p->boostHighPass;
+    ASSERT_NE (lowPass.previousOutput, 0.0f);
+
+    setPlain (*p, "boost2", 0.0f);
+    for (int b = 4; b < 8; ++b)
+    {
+        fillTone (buffer, b * 256, 48000.0);
+        p->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (p->boostLowPass.previousOutput, lowPass.previousOutput);
+    EXPECT_EQ (p->boostHighPass.previousOutput, highPass.previousOutput);
+    EXPECT_EQ (p->boostHighPass.previousInput, highPass.previousInput);
+}
+
+TEST (ChainStages, ChannelSwitchActsAtTheNextBlockAndKeepsTheCompressor)
+{
+    auto p = makePrepared (48000.0);
+    setPlain (*p, "volumeDrive", 1.0f);
+    setPlain (*p, "volumeClean", 0.01f); // channel 1 is 40 dB quieter
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    float level = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        fillTone (buffer, b * 256, 48000.0);
+        p->processBlock (buffer, midi);
+        level = buffer.getRMSLevel (0, 0, 256);
+    }
+    const float envelope = p->compressor.envelope, gain = p->compressor.gain;
+    ASSERT_GT (gain, 0.0f);
+    const Nineband channel2Equaliser = p->equaliser2;
+
+    setPlain (*p, "chanelDrive", 1.0f);
+    EXPECT_EQ (p->compressor.envelope, envelope);
+    EXPECT_EQ (p->compressor.gain, gain);
+
+    fillTone (buffer, 40 * 256, 48000.0);
+    p->processBlock (buffer, midi);
+    // The first samples still carry the short tails of the presence and
+    // output filters, which run on after the channel.
+    const float switched = buffer.getRMSLevel (0, 128, 128);
+    // At least the 40 dB of the volumes (channel 1's equaliser also starts
+    // from rest, so its bands are still ringing up).
+    EXPECT_LT (20.0f * std::log10 (switched / level), -37.0f);
+    // The compressor ran on from its state; channel 2's equaliser rested.
+    EXPECT_NE (p->compressor.gain, 0.0f);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ (p->equaliser2.band[k].state[0][0], channel2Equaliser.band[k].state[0][0]);
+}
