@@ -184,24 +184,20 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void GravelmoorAudioProcessor::releaseResources() {}
 
-// `cab` 2 to 5 name the four cabinet rows; 1 and 6 to 13 select none and the
-// cabinet stage then is a plain gain, so the filter is left as it was.
+// `cab` 2 to 5 name the four cabinet rows; 1 and 6 to 13 select none (the
+// cabinet ignores them) and the cabinet stage then is a plain gain.
 void GravelmoorAudioProcessor::selectCabinet()
 {
-    const int choice = roundedValue (cab);
-    if (choice < 2 || choice - 2 >= Cabinet::rowCount)
-        return;
-
-    cabinet.select (choice, getInternalSampleRate());
+    cabinet.select (roundedValue (cab), getInternalSampleRate());
 }
 
 void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
     internalSampleRate.store (internalRateFor (getSampleRate()), std::memory_order_relaxed);
 
-    auto* changed = getParameters()[parameterIndex];
-    auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (changed);
-    if (withId != nullptr && withId->paramID == "cab" && roundedValue (cab) > 1)
+    // IDs are unique, so the index names `cab` exactly; this also runs on the
+    // audio thread for every meter write-back, where a lookup by ID would not belong.
+    if (parameterIndex == cab->getParameterIndex() && roundedValue (cab) > 1)
         cabinetChangePending.store (true);
 }
 
@@ -386,10 +382,13 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const int factor = rateFactorFor (hostRate);
     if (factor > 1)
     {
-        const int padded = (n + factor - 1) / factor * factor;
-        std::copy (channel0, channel0 + n, paddedBlock);
-        std::fill (paddedBlock + n, paddedBlock + padded, channel0[n - 1]);
-        frame = { paddedBlock, padded, hostRate };
+        if (n % factor != 0)
+        {
+            const int padded = (n + factor - 1) / factor * factor;
+            std::copy (channel0, channel0 + n, paddedBlock);
+            std::fill (paddedBlock + n, paddedBlock + padded, channel0[n - 1]);
+            frame = { paddedBlock, padded, hostRate };
+        }
         (factor == 4 ? down4 : down2).Apply (&frame);
     }
 
