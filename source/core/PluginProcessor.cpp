@@ -24,6 +24,18 @@ juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& n
     return new juce::AudioParameterInt (pid (id), name, minimum, maximum, defaultValue);
 }
 
+// A read-only display (the level meters): the host shows it but neither
+// records automation for it nor counts its movement as a change to the project.
+juce::AudioParameterFloat* meterParam (const juce::String& id, const juce::String& name,
+                                       juce::AudioProcessorParameter::Category category)
+{
+    return new juce::AudioParameterFloat (pid (id), name,
+                                          juce::NormalisableRange<float> (0.0f, 100.0f), 0.0f,
+                                          juce::AudioParameterFloatAttributes()
+                                              .withCategory (category)
+                                              .withAutomatable (false));
+}
+
 juce::AudioParameterBool* boolParam (const juce::String& id, const juce::String& name, bool defaultValue)
 {
     return new juce::AudioParameterBool (pid (id), name, defaultValue);
@@ -43,6 +55,9 @@ inline float peakOf (const float* x, int n, float peak)
         peak = std::max (peak, std::abs (x[i]));
     return peak;
 }
+
+// Corner of the coupling high-pass after the main tube stage, in Hz.
+constexpr double tubeDcBlockerCorner = 5.0;
 
 bool isSupportedHostRate (int rate)
 {
@@ -127,8 +142,8 @@ void GravelmoorAudioProcessor::createParameters()
     addParameter (boost2 = boolParam ("boost2", "Boost", false));
     addParameter (tuner = boolParam ("tuner", "Tuner", false));
     addParameter (cab = intParam ("cab", "Cabinet", 1, 13, 8));
-    addParameter (levelIn = floatParam ("levelIn", "In", 0.0f, 100.0f, 0.0f));
-    addParameter (levelOut = floatParam ("levelOut", "Out", 0.0f, 100.0f, 0.0f));
+    addParameter (levelIn = meterParam ("levelIn", "In", juce::AudioProcessorParameter::inputMeter));
+    addParameter (levelOut = meterParam ("levelOut", "Out", juce::AudioProcessorParameter::outputMeter));
     addParameter (playerVolume = floatParam ("playerVolume", "Volume", 0.0f, 1.0f, 0.0f));
     addParameter (playerTempo = floatParam ("playerTempo", "BPM", 10.0f, 300.0f, 60.0f));
     addParameter (playerStyle = intParam ("playerStyle", "Style", 1, 25, 1));
@@ -161,6 +176,8 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     mainTube.curve = tube_marshall;
     boostTube.curve = tube_marshall;
 
+    // Down and up converters start in step: the interpolator carries over
+    // exactly the samples the decimator's phase says the block owes.
     down2.configure (2, true);
     up2.configure (2, false);
     down4.configure (4, true);
@@ -180,6 +197,7 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     presenceHighPass.setup (false, 2500.0f, rate);
     boostLowPass.setup (true, 3000.0f, rate);
     boostHighPass.setup (false, 500.0f, rate);
+    tubeDcBlocker.setup (tubeDcBlockerCorner, rate);
 }
 
 void GravelmoorAudioProcessor::releaseResources() {}
@@ -304,6 +322,9 @@ void GravelmoorAudioProcessor::runAmplifierChannel (Frame frame)
 
     scale (frame, 10.0f * d);
     mainTube.Apply (frame.data, frame.length);
+    // The tube curve is asymmetric (as is the boost's, whose output it
+    // shapes): block the offset it adds before the equaliser passes it on.
+    tubeDcBlocker.Apply (frame);
 
     float weights[Nineband::bandCount];
     for (int b = 0; b < Nineband::bandCount; ++b)
@@ -376,21 +397,14 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (! isSupportedHostRate (hostRate))
         return;
 
-    // At 2x and 4x rates the chain runs on a copy padded to a multiple of the
-    // rate factor (repeating the last sample), so every output sample of this
-    // block comes from this block.
+    // At 2x and 4x rates the chain runs at the working rate. The converters
+    // keep their phase across blocks, so a block of any length gives back
+    // exactly its own length, with no sample repeated or dropped.
     const int factor = rateFactorFor (hostRate);
+    Resampler& downSampler = factor == 4 ? down4 : down2;
+    Resampler& upSampler = factor == 4 ? up4 : up2;
     if (factor > 1)
-    {
-        if (n % factor != 0)
-        {
-            const int padded = (n + factor - 1) / factor * factor;
-            std::copy (channel0, channel0 + n, paddedBlock);
-            std::fill (paddedBlock + n, paddedBlock + padded, channel0[n - 1]);
-            frame = { paddedBlock, padded, hostRate };
-        }
-        (factor == 4 ? down4 : down2).Apply (&frame);
-    }
+        downSampler.Apply (&frame);
 
     runPedals (&frame, true);
     runAmplifierChannel (frame);
@@ -412,7 +426,7 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         play->setValueNotifyingHost (running ? 1.0f : 0.0f);
 
     if (factor > 1)
-        (factor == 4 ? up4 : up2).Apply (&frame);
+        upSampler.Apply (&frame, n);
 
     buffer.setNotClear();
     outputPeak = peakOf (frame.data, n, outputPeak);

@@ -6,6 +6,7 @@
 
 #include "dsp/Cabinet.h"
 #include "dsp/Compressor.h"
+#include "dsp/DcBlocker.h"
 #include "dsp/Frame.h"
 #include "dsp/Nineband.h"
 #include "dsp/RCfilt.h"
@@ -81,6 +82,7 @@ public:
     Cabinet cabinet;
     Nineband equaliser1, equaliser2;
     TubeStage mainTube, boostTube;
+    DcBlocker tubeDcBlocker;
     RCfilt inputHighPass, outputLowPass, presenceLowPass, presenceHighPass, boostLowPass, boostHighPass;
     Compressor compressor;
     Resampler down2, up2, down4, up4;
@@ -135,10 +137,6 @@ private:
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.
     std::atomic<bool> cabinetChangePending { false };
-
-    // Padded copy of the block for high host rates whose block length is not
-    // a multiple of the rate factor.
-    float paddedBlock[maxBlock] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessor)
 };

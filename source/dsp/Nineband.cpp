@@ -1,5 +1,7 @@
 #include "Nineband.h"
 
+#include "StateFlush.h"
+
 #include "NinebandTables.h"
 
 #include <cstdint>
@@ -36,11 +38,22 @@ inline Vec load (const float* p)
 inline void store (float* p, Vec v) { std::memcpy (p, &v, sizeof v); }
 
 // y becomes 0 where |y| < 1e-10 (a NaN is kept, as with a plain comparison).
-inline Vec zeroTiny (Vec y)
+inline Vec zeroBelow (Vec y, Vec level)
 {
     const Vec magnitude = (Vec) ((Mask) y & Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff });
-    const Mask tiny = magnitude < splat (1.0e-10f);
+    const Mask tiny = magnitude < level;
     return (Vec) ((Mask) y & ~tiny);
+}
+
+inline Vec zeroTiny (Vec y) { return zeroBelow (y, splat (1.0e-10f)); }
+
+// Both states of a section cleared together, as in flushStates.
+inline void flushPair (Vec& a, Vec& b, Vec level)
+{
+    const Mask low = Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    const Mask both = ((Vec) ((Mask) a & low) < level) & ((Vec) ((Mask) b & low) < level);
+    a = (Vec) ((Mask) a & ~both);
+    b = (Vec) ((Mask) b & ~both);
 }
 
 struct SectionCoefficients
@@ -99,7 +112,7 @@ void Nineband::Apply (Frame frame, const float* weights)
 
     SectionCoefficients sec[2];
     Vec state1[2][vectorCount], state2[2][vectorCount];
-    Vec outputGain[vectorCount], weight[vectorCount], extra[vectorCount];
+    Vec outputGain[vectorCount], weight[vectorCount], extra[vectorCount], floor[vectorCount];
     for (int s = 0; s < 2; ++s)
         for (int v = 0; v < vectorCount; ++v)
         {
@@ -119,6 +132,15 @@ void Nineband::Apply (Frame frame, const float* weights)
         factor[k] = band[k].gains[2];
     for (int v = 0; v < vectorCount; ++v)
         outputGain[v] = load (&factor[4 * v]);
+
+    // The state floor is meant at the band's output: a band whose sections
+    // run at a large internal scale (the lowest band's states are some 1e10
+    // times its output) clears its state once the output it stands for has
+    // fallen under the floor, not only when the state itself has.
+    for (int k = 0; k < laneCount; ++k)
+        factor[k] = k < bandCount && band[k].gains[2] < 1.0f ? stateFloor / band[k].gains[2] : stateFloor;
+    for (int v = 0; v < vectorCount; ++v)
+        floor[v] = load (&factor[4 * v]);
     for (int k = 0; k < laneCount; ++k)
         factor[k] = k < bandCount ? weights[k] : 0.0f;
     for (int v = 0; v < vectorCount; ++v)
@@ -128,7 +150,6 @@ void Nineband::Apply (Frame frame, const float* weights)
     for (int v = 0; v < vectorCount; ++v)
         extra[v] = load (&factor[4 * v]);
 
-    const Vec one = splat (1.0f);
     float* data = frame.data;
     for (int i = 0; i < n; ++i)
     {
@@ -136,21 +157,22 @@ void Nineband::Apply (Frame frame, const float* weights)
         Vec term[vectorCount];
         for (int v = 0; v < vectorCount; ++v)
         {
-            // Section 0 (transposed direct form II). The state is flushed by
-            // (v + 1) - 1 in single precision, which rounds away values too
-            // small to change 1.0 and keeps denormals out of the recursion.
+            // Section 0 (transposed direct form II), its state flushed as in
+            // every section (StateFlush.h), at the band's own floor.
             Vec y0 = zeroTiny (sec[0].b0[v] * x + state1[0][v]);
             Vec t1 = (sec[0].b1[v] * x + state2[0][v]) - sec[0].a1[v] * y0;
             Vec t2 = sec[0].b2[v] * x - sec[0].a2[v] * y0;
-            state1[0][v] = (t1 + one) - one;
-            state2[0][v] = (t2 + one) - one;
+            flushPair (t1, t2, floor[v]);
+            state1[0][v] = t1;
+            state2[0][v] = t2;
 
             // Section 1, fed by section 0's output.
             Vec y1 = zeroTiny (sec[1].b0[v] * y0 + state1[1][v]);
             t1 = (sec[1].b1[v] * y0 + state2[1][v]) - sec[1].a1[v] * y1;
             t2 = sec[1].b2[v] * y0 - sec[1].a2[v] * y1;
-            state1[1][v] = (t1 + one) - one;
-            state2[1][v] = (t2 + one) - one;
+            flushPair (t1, t2, floor[v]);
+            state1[1][v] = t1;
+            state2[1][v] = t2;
 
             term[v] = (weight[v] * (y1 * outputGain[v])) * extra[v];
         }

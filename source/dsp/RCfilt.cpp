@@ -1,5 +1,7 @@
 #include "RCfilt.h"
 
+#include "StateFlush.h"
+
 float RCfilt::coefficientFor (bool isLowPass, float cornerHz, float sampleRate)
 {
     // 2*pi*f is formed once as a single-precision constant (e.g. 3141.5928 for 500 Hz).
@@ -29,7 +31,7 @@ void RCfilt::Apply (Frame frame)
         {
             const float y = (x[i] - prevOut) * c + prevOut;
             x[i] = y;
-            prevOut = (y + 1.0f) - 1.0f;
+            prevOut = flushState (y);
         }
     }
     else
@@ -40,7 +42,7 @@ void RCfilt::Apply (Frame frame)
             const float in = x[i];
             const float y = ((prevOut + in) - prevIn) * c;
             x[i] = y;
-            prevOut = (y + 1.0f) - 1.0f;
+            prevOut = flushState (y);
             prevIn = in;
         }
         previousInput = prevIn;

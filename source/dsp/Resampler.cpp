@@ -1,5 +1,7 @@
 #include "Resampler.h"
 
+#include <algorithm>
+
 #include "FilterTables.h"
 #include "SosPipeline.h"
 
@@ -14,36 +16,52 @@ void Resampler::configure (int newFactor, bool isDown)
         filter.configure (sosFilt2, gFilt2, 10);
     else
         filter.configure (sosFilt4, gFilt4, 10);
+    phase = 0;
+    carriedCount = 0;
 }
 
 void Resampler::Apply (Frame* frame)
 {
     const int n = frame->length > 0 ? frame->length : 0;
-    if (n > bufferSize * factor)
-        return; // longer than any block the processor hands over
-    const int produced = down ? n / factor : n * factor;
-    if (produced > bufferSize)
-        return;
+    Apply (frame, down ? 0 : carriedCount + std::min (n, maxBlock) * factor);
+}
+
+void Resampler::Apply (Frame* frame, int length)
+{
+    const int n = frame->length > 0 ? frame->length : 0;
 
     if (down)
     {
-        // The filter runs at the input rate over the caller's block; every
-        // block starts its pick at its own first sample.
+        if (n > maxBlock)
+            return; // longer than any block the processor hands over
+        // The filter runs at the input rate over the caller's block; the
+        // picks continue the stream's grid of every factor-th sample.
         SosPipeline::Apply (filter, frame->data, n);
+        const int produced = picksFor (n);
         for (int j = 0; j < produced; ++j)
-            buffer[j] = frame->data[j * factor];
+            buffer[j] = frame->data[phase + j * factor];
+        phase = phase + produced * factor - n;
         output = { buffer, produced, frame->sampleRate / factor };
     }
     else
     {
+        const int made = carriedCount + n * factor;
+        if (n * factor > maxBlock || length < 0 || length > made || made - length > 4)
+            return;
+
         // Zero-order hold, then the same low-pass at the output rate removes
         // the hold's images; the filter's unity DC gain keeps the level.
+        std::copy (carried, carried + carriedCount, buffer);
+        float* held = buffer + carriedCount;
         const float* in = frame->data;
         for (int j = 0; j < n; ++j)
             for (int m = 0; m < factor; ++m)
-                buffer[j * factor + m] = in[j];
-        SosPipeline::Apply (filter, buffer, produced);
-        output = { buffer, produced, frame->sampleRate * factor };
+                held[j * factor + m] = in[j];
+        SosPipeline::Apply (filter, held, n * factor);
+
+        carriedCount = made - length;
+        std::copy (buffer + length, buffer + made, carried);
+        output = { buffer, length, frame->sampleRate * factor };
     }
 
     *frame = output;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "StateFlush.h"
+
 void Sos::configure (const float* coefficientRow, const float* gainRow, int sections)
 {
     coefficients = coefficientRow;
@@ -25,8 +27,6 @@ void Sos::SosApply (float* samples, int count)
     {
         const float* c = coefficients + 6 * k;
         const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-        // (v + 1) - 1 in float rounds anything below ~6e-8 to zero, which
-        // keeps denormals out of the recursion.
         float s1 = state[k][0], s2 = state[k][1];
         for (int i = 0; i < count; ++i)
         {
@@ -36,8 +36,9 @@ void Sos::SosApply (float* samples, int count)
                 y = 0.0f;
             const float t1 = (b1 * x + s2) - a1 * y;
             const float t2 = b2 * x - a2 * y;
-            s1 = (t1 + 1.0f) - 1.0f;
-            s2 = (t2 + 1.0f) - 1.0f;
+            s1 = t1;
+            s2 = t2;
+            flushStates (s1, s2);
             samples[i] = y;
         }
         state[k][0] = s1;

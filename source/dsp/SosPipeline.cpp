@@ -1,5 +1,7 @@
 #include "SosPipeline.h"
 
+#include "StateFlush.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,12 +36,19 @@ struct PortableOps
     static F sub (F a, F b) { for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] - b.v[i]; return a; }
     static F mul (F a, F b) { for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] * b.v[i]; return a; }
 
-    static F flushSmall (F y)
+    static F flushBelow (F y, float level)
     {
         for (int i = 0; i < 4; ++i)
-            if (std::fabs (y.v[i]) < smallOutput)
+            if (std::fabs (y.v[i]) < level)
                 y.v[i] = 0.0f;
         return y;
+    }
+
+    static void flushPair (F& a, F& b, float level)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (std::fabs (a.v[i]) < level && std::fabs (b.v[i]) < level)
+                a.v[i] = b.v[i] = 0.0f;
     }
 
     // {previous[3], current[0], current[1], current[2]}: each lane takes the
@@ -90,12 +99,19 @@ struct VectorOps
     static F sub (F a, F b) { return a - b; }
     static F mul (F a, F b) { return a * b; }
 
-    static F flushSmall (F y)
+    static M below (F y, float level)
     {
-        const M bits = (M) y;
-        const M magnitude = bits & M { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-        const M small = (F) magnitude < splat (smallOutput);
-        return (F) (bits & ~small);
+        const M magnitude = (M) y & M { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        return (F) magnitude < splat (level);
+    }
+
+    static F flushBelow (F y, float level) { return (F) ((M) y & ~below (y, level)); }
+
+    static void flushPair (F& a, F& b, float level)
+    {
+        const M both = below (a, level) & below (b, level);
+        a = (F) ((M) a & ~both);
+        b = (F) ((M) b & ~both);
     }
 
     static F shiftIn (F previous, F current)
@@ -172,7 +188,6 @@ struct Pass
             sampleOffset[v] = Ops::loadMask (offset + 4 * v);
         }
         const M entry = Ops::loadMask (entryLane);
-        const F one = Ops::splat (1.0f);
 
         auto step = [&] (auto maskedTag, int t, float input)
         {
@@ -189,11 +204,11 @@ struct Pass
                     x = Ops::select (entry, Ops::splat (input), Ops::shiftIn (Ops::splat (input), y[0]));
                 x = Ops::mul (x, inScale[v]);
 
-                const F out = Ops::flushSmall (Ops::add (Ops::mul (b0[v], x), s1[v]));
+                const F out = Ops::flushBelow (Ops::add (Ops::mul (b0[v], x), s1[v]), smallOutput);
                 const F t1 = Ops::sub (Ops::add (Ops::mul (b1[v], x), s2[v]), Ops::mul (a1[v], out));
                 const F t2 = Ops::sub (Ops::mul (b2[v], x), Ops::mul (a2[v], out));
-                const F n1 = Ops::sub (Ops::add (t1, one), one);
-                const F n2 = Ops::sub (Ops::add (t2, one), one);
+                F n1 = t1, n2 = t2;
+                Ops::flushPair (n1, n2, stateFloor);
 
                 if constexpr (masked)
                 {

@@ -10,7 +10,7 @@
 // overlaps the chains of all sections in flight.
 //
 // Every section performs exactly the operations of Sos::SosApply in the same
-// order on the same values (including the |y| < 1e-10 and (v + 1) - 1
+// order on the same values (including the |y| < 1e-10 and state-floor
 // flushes and the output gains between cascades), so the samples and the
 // states left in the Sos objects are bit-identical to running SosApply on
 // each cascade in turn.

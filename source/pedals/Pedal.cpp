@@ -35,18 +35,23 @@ void Pedal::init (int pedalType)
     for (int k = 0; k < maxKnobs; ++k)
         knobNames[k] = k < knobCount ? juce::String (info.knobNames[k]) : juce::String();
     defaultIsBefore = info.before;
+    effects = std::make_unique<PedalEffects> (pedalType);
 }
 
 void Pedal::Apply (Frame* frame)
 {
-    if (onOff == nullptr || onOff->get() == false)
-        return;
-    if (type < 0 || type > DRIVE)
-        return;
-
     float knobValues[maxKnobs] = {};
     for (int k = 0; k < knobCount; ++k)
         knobValues[k] = knobs[k]->get();
+    Apply (frame, knobValues);
+}
 
-    effects.process (type, frame->data, frame->length, frame->sampleRate, knobValues);
+void Pedal::Apply (Frame* frame, const float* knobValues)
+{
+    if (onOff == nullptr || onOff->get() == false)
+        return;
+    if (type < 0 || type > DRIVE || effects == nullptr)
+        return;
+
+    effects->process (type, frame->data, frame->length, frame->sampleRate, knobValues);
 }

@@ -21,13 +21,18 @@ public:
     juce::AudioParameterBool* isBefore = nullptr;
     bool defaultIsBefore = false;
     int type = -1;
-    PedalEffects effects;
+    // The signal state of this pedal's type, built by init.
+    std::unique_ptr<PedalEffects> effects;
 
-    // Stores the type and, for a known type, its names, knob count and
-    // default placement. An unknown type sets nothing else.
+    // Stores the type and, for a known type, its names, knob count, default
+    // placement and the state its effect needs. An unknown type sets nothing
+    // else.
     void init (int pedalType);
 
-    // Processes the frame's samples in place when the pedal is switched on.
+    // Processes the frame's samples in place when the pedal is switched on,
+    // with the knob values given (plain values, knob 1 first).
+    void Apply (Frame* frame, const float* knobValues);
+    // The same with the knob values read from the knob parameters.
     void Apply (Frame* frame);
 
     bool isOn() const { return onOff != nullptr && onOff->get(); }

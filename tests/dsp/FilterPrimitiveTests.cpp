@@ -2,6 +2,7 @@
 
 #include "dsp/RCfilt.h"
 #include "dsp/Sos.h"
+#include "dsp/StateFlush.h"
 
 #include <cmath>
 #include <cstring>
@@ -78,8 +79,10 @@ TEST (Sos, SectionMajorMatchesSampleByReferenceAndCarriesStateAcrossBlocks)
                 y = 0.0f;
             const float t1 = (c[1] * v + s[k][1]) - c[4] * y;
             const float t2 = c[2] * v - c[5] * y;
-            s[k][0] = (t1 + 1.0f) - 1.0f;
-            s[k][1] = (t2 + 1.0f) - 1.0f;
+            // Both states cleared together, once both are under the floor.
+            const bool settled = std::fabs (t1) < stateFloor && std::fabs (t2) < stateFloor;
+            s[k][0] = settled ? 0.0f : t1;
+            s[k][1] = settled ? 0.0f : t2;
             v = y;
         }
         expected[i] = v * 0.75f;
@@ -149,9 +152,12 @@ TEST_P (RCfiltSettling, ConstantInputSettles)
     f.setup (c.lowPass, c.corner, 44100);
     std::vector<float> x (200000, c.input);
     f.Apply ({ x.data(), (int) x.size(), 44100 });
-    // The (v + 1) - 1 flush stalls a slow high-pass once a decay step is below
-    // half a quantum (2^-24): the DC residue is bounded by 2^-23 / (1 - c).
-    const float tolerance = c.lowPass ? c.tolerance : std::ldexp (1.0f, -23) / (1.0f - f.coefficient);
+    // With a constant input the high-pass's (previous + x) - x rounds its
+    // state to the grid of the input's magnitude, so a slow one stalls once a
+    // decay step is below half a step of that grid: the DC residue is bounded
+    // by ulp(input) / (1 - c). (Silent input has no grid: see the pulse test.)
+    const float tolerance = c.lowPass ? c.tolerance
+                                      : (std::nextafter (std::abs (c.input), 2.0f) - std::abs (c.input)) / (1.0f - f.coefficient);
     EXPECT_NEAR (x.back(), c.expected, tolerance);
     EXPECT_EQ (x.back(), x[x.size() - 2]) << "settled, not drifting";
 }
@@ -179,9 +185,20 @@ TEST (RCfilt, WrittenSampleIsUnflushedWhileStateIsFlushed)
 {
     RCfilt f;
     f.setup (true, 100.0f, 44100);
-    float x[2] = { 1e-9f, 1e-9f };
+    float x[2] = { 1e-13f, 1e-13f };
     f.Apply ({ x, 2, 44100 });
-    // The output carries the tiny value; the state rounds it away.
+    // The output carries the tiny value; the state clears it.
     EXPECT_GT (x[0], 0.0f);
     EXPECT_EQ (f.previousOutput, 0.0f);
+
+    // Small states far above the floor are kept exactly, not rounded to a
+    // grid: a high-pass with its corner close to DC, fed a loud pulse and
+    // then silence, decays all the way to exact zero within a second.
+    RCfilt highPass;
+    highPass.setup (false, 8.0f, 48000);
+    std::vector<float> pulse (72000, 0.0f);
+    std::fill (pulse.begin(), pulse.begin() + 24000, 0.9f);
+    highPass.Apply ({ pulse.data(), (int) pulse.size(), 48000 });
+    EXPECT_EQ (pulse.back(), 0.0f);
+    EXPECT_EQ (highPass.previousOutput, 0.0f);
 }

@@ -1,4 +1,5 @@
 #include "dsp/Nineband.h"
+#include "dsp/StateFlush.h"
 #include "NinebandTables.h"
 
 #include <gtest/gtest.h>
@@ -265,7 +266,9 @@ namespace
 {
 // The plain formulation the equaliser must reproduce bit for bit: every band
 // copied, filtered section after section over the whole block, scaled by its
-// output gain, then the bands summed in order.
+// output gain, then the bands summed in order. A band's states are cleared
+// together once both are under the state floor as seen at the band's output
+// (the floor divided by an output gain below 1).
 struct PlainNineband
 {
     const float* sos = nullptr;
@@ -282,6 +285,8 @@ struct PlainNineband
             for (int s = 0; s < 2; ++s)
             {
                 const float* c = sos + 12 * k + 6 * s;
+                const float g = gains[3 * k + 2];
+                const float floor = g < 1.0f ? stateFloor / g : stateFloor;
                 float s1 = state[k][s][0], s2 = state[k][s][1];
                 for (int i = 0; i < n; ++i)
                 {
@@ -291,8 +296,9 @@ struct PlainNineband
                         y = 0.0f;
                     const float t1 = (c[1] * x + s2) - c[4] * y;
                     const float t2 = c[2] * x - c[5] * y;
-                    s1 = (t1 + 1.0f) - 1.0f;
-                    s2 = (t2 + 1.0f) - 1.0f;
+                    const bool settled = std::fabs (t1) < floor && std::fabs (t2) < floor;
+                    s1 = settled ? 0.0f : t1;
+                    s2 = settled ? 0.0f : t2;
                     b[i] = y;
                 }
                 state[k][s][0] = s1;
@@ -318,7 +324,8 @@ struct PlainNineband
 
 // Blocks of assorted lengths with the weights changing from block to block
 // (a change takes effect at once, without a ramp), over loud, tiny (where the
-// flush and the zeroing of tiny outputs act) and silent stretches.
+// flush and the zeroing of tiny outputs act) and silent stretches; the silent
+// stretch ends in exact zeros, states included.
 TEST (Nineband, MatchesThePlainSectionAfterSectionFormulationBitForBit)
 {
     const int lengths[] = { 1, 3, 32, 64, 500, 512, 8192, 7, 256 };
@@ -363,6 +370,8 @@ TEST (Nineband, MatchesThePlainSectionAfterSectionFormulationBitForBit)
             {
                 EXPECT_EQ (bits (eq.band[k].state[s][0]), bits (plain.state[k][s][0]));
                 EXPECT_EQ (bits (eq.band[k].state[s][1]), bits (plain.state[k][s][1]));
+                EXPECT_EQ (eq.band[k].state[s][0], 0.0f) << "band " << k;
+                EXPECT_EQ (eq.band[k].state[s][1], 0.0f) << "band " << k;
             }
     }
 }

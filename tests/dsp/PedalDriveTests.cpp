@@ -217,29 +217,37 @@ TEST_F (PedalEffectsTest, DriveAtMinimumMixIsNearlyDry)
     const float knobs[3] = { 1.0f, 0.5f, 0.001f };
     runInBlocks (*fx, DRIVE, x, 512, 48000, knobs);
 
-    // At most 0.1 % of the dry sample lost plus 0.1 % of a wet sample that the
-    // tube curve keeps below 1 (times Gain 1).
+    // At most 0.1 % of the dry sample lost plus 0.1 % of a wet sample: the
+    // tube curve keeps it below 1 (times Gain 1), and the coupling high-pass
+    // after it moves it by at most the curve's own offset, below 1 again.
     for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_NEAR (x[i], dry[i], 0.001f * std::abs (dry[i]) + 0.001f) << "sample " << i;
+        ASSERT_NEAR (x[i], dry[i], 0.001f * std::abs (dry[i]) + 0.002f) << "sample " << i;
 }
 
 TEST_F (PedalEffectsTest, DriveAtFullMixSaturatesWithinTheCurve)
 {
     // A 150 Hz tone inside the band (Tone 0.5: 94 Hz to 282 Hz) is driven
-    // hard into the curve: the output swings close to the curve's ends,
-    // scaled by Gain, and never past them.
+    // hard into the curve: the output swings across close to the whole span
+    // of the curve, scaled by Gain, and never wider; the curve's asymmetry
+    // leaves no offset behind the coupling high-pass.
     const int sr = 48000;
-    std::vector<float> x ((size_t) sr / 4);
+    std::vector<float> x ((size_t) sr * 2);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.3f * (float) std::sin (2.0 * M_PI * 150.0 * (double) i / sr);
     const float gain = 0.4f;
     const float knobs[3] = { gain, 0.5f, 1.0f };
     runInBlocks (*fx, DRIVE, x, 512, sr, knobs);
 
-    const auto [lo, hi] = std::minmax_element (x.begin() + sr / 8, x.end());
-    EXPECT_LE (*hi, 0.99975204f * gain + 1e-6f);
-    EXPECT_GE (*lo, -0.98150116f * gain - 1e-6f);
-    EXPECT_GT (*hi, 0.9f * gain);
-    EXPECT_LT (*lo, -0.9f * gain);
+    // The 5 Hz coupling tilts each flat half-cycle (3.3 ms) of the clipped
+    // tone by at most 2 pi 5 Hz x 3.3 ms, about 10 %.
+    const auto [lo, hi] = std::minmax_element (x.begin() + sr, x.end());
+    const float span = (0.99975204f + 0.98150116f) * gain;
+    EXPECT_LE (*hi - *lo, span * 1.11f);
+    EXPECT_GT (*hi - *lo, span * 0.9f);
+    double mean = 0.0;
+    for (size_t i = (size_t) sr; i < x.size(); ++i)
+        mean += x[i];
+    mean /= (double) (x.size() - (size_t) sr);
+    EXPECT_LT (std::abs (mean), 0.001 * rms (x, (size_t) sr, x.size()));
 }
 } // namespace

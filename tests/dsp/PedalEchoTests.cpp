@@ -19,7 +19,7 @@ using namespace pedaltest;
 
 //==============================================================================
 // Delay: the dry signal untouched, the first echo M samples later, each further
-// echo M + N after the one before.
+// echo M after the one before, whatever the block length.
 
 struct EchoCase
 {
@@ -47,7 +47,7 @@ TEST_P (PedalDelayEcho, MinimumFeedbackGivesOneEchoMSamplesLater)
 
     EXPECT_EQ (y[0], 1.0f) << "dry signal kept";
     EXPECT_EQ (y[(size_t) m], 0.6f) << "first echo, scaled by Mix";
-    const size_t second = (size_t) (2 * m + block);
+    const size_t second = (size_t) (2 * m);
     for (size_t i = 1; i < second; ++i)
     {
         if (i != (size_t) m)
@@ -55,7 +55,7 @@ TEST_P (PedalDelayEcho, MinimumFeedbackGivesOneEchoMSamplesLater)
             ASSERT_EQ (y[i], 0.0f) << "sample " << i;
         }
     }
-    EXPECT_FLOAT_EQ (y[second], 0.6f * 0.001f) << "second echo M + N later, scaled by Feedback";
+    EXPECT_FLOAT_EQ (y[second], 0.6f * 0.001f) << "second echo M later, scaled by Feedback";
     for (size_t i = second + 1; i < y.size(); ++i)
         ASSERT_LE (std::abs (y[i]), 1e-6f) << "sample " << i;
 }
@@ -74,12 +74,14 @@ class PedalDelayLoop : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (PedalDelayLoop, EchoesRepeatEveryMPlusNScaledByFeedback)
+TEST_P (PedalDelayLoop, EchoesRepeatEveryMScaledByFeedback)
 {
+    // Echoes at M, 2M, 3M, 4M: the loop closes per sample, so the block length
+    // plays no part (the old block-relative loop put them M + N apart).
     const int block = GetParam();
     auto fx = std::make_unique<PedalEffects>();
     const int m = 23999; // 500 ms at 48 kHz
-    std::vector<float> y ((size_t) (4 * (m + block) + block), 0.0f);
+    std::vector<float> y ((size_t) (4 * m + 2 * block), 0.0f);
     y[0] = 1.0f;
     const float knobs[3] = { 0.5f, 0.25f, 0.5f };
     runInBlocks (*fx, DELAY, y, block, 48000, knobs);
@@ -91,12 +93,59 @@ TEST_P (PedalDelayLoop, EchoesRepeatEveryMPlusNScaledByFeedback)
         EXPECT_FLOAT_EQ (y[at], level) << "echo " << echo;
         EXPECT_EQ (y[at - 1], 0.0f) << "echo " << echo;
         EXPECT_EQ (y[at + 1], 0.0f) << "echo " << echo;
-        at += (size_t) (m + block);
+        at += (size_t) m;
         level *= 0.5f;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Pedal, PedalDelayLoop, ::testing::Values (32, 512, 1000, 8192));
+INSTANTIATE_TEST_SUITE_P (Pedal, PedalDelayLoop, ::testing::Values (1, 32, 512, 1000, 8192));
+
+TEST (PedalDelayLoop, ShortestDelayLoopsWithinOneBlock)
+{
+    // 2 ms at 48 kHz is M = 95: many echoes fall inside one 8,192-sample
+    // block, each one M after the last.
+    auto fx = std::make_unique<PedalEffects>();
+    std::vector<float> y (8192, 0.0f);
+    y[0] = 1.0f;
+    const float knobs[3] = { 1.0f, 0.001f, 0.5f };
+    fx->process (DELAY, y.data(), 8192, 48000, knobs);
+    float level = 1.0f;
+    for (size_t at = 95; at < y.size(); at += 95)
+    {
+        ASSERT_FLOAT_EQ (y[at], level) << at;
+        ASSERT_EQ (y[at - 1], 0.0f) << at;
+        level *= 0.5f;
+        if (level < 1e-30f)
+            break;
+    }
+}
+
+//==============================================================================
+// Reverb units: each loop is exactly its M samples long.
+
+TEST (PedalReverbLoop, CombRecirculatesEveryMSamplesAtAnyBlockLength)
+{
+    // Early/Late 0 hears only the combs. RoomSize 1: L = 0.147 s; the
+    // shortest comb (1116) has M = (int)(0.147 x 1116 / 1618 x 48000) - 1 and
+    // its repeats come at M, 2M, 3M (the other combs are longer than 3M only
+    // for the first repeat, so the first repeat alone is checked exactly
+    // against the comb gain; the next ones are checked for being there).
+    const float knobs[4] = { 1.0f, 1.0f, 1.0f, 0.0f };
+    const float room = (float) std::min (0.3, (double) (int) (1.0f * 40.0f + 10.0f) * 0.00294);
+    const int m = (int) (std::min (0.3f, room * 1116.0f / 1618.0f) * 48000.0f) - 1;
+    for (int block : { 1, 64, 4096 })
+    {
+        auto fx = std::make_unique<PedalEffects>();
+        std::vector<float> y ((size_t) (3 * m + 10), 0.0f);
+        y[0] = 1.0f;
+        runInBlocks (*fx, REVERB, y, block, 48000, knobs);
+        const float gain = (float) ((double) (0.805f * 1.0f) / 0.828);
+        EXPECT_FLOAT_EQ (y[(size_t) m], 0.25f);
+        EXPECT_EQ (y[(size_t) m - 1], 0.0f);
+        EXPECT_FLOAT_EQ (y[(size_t) (2 * m)], 0.25f * gain) << "block " << block;
+        EXPECT_NE (y[(size_t) (3 * m)], 0.0f) << "block " << block;
+    }
+}
 
 //==============================================================================
 // Reverb.

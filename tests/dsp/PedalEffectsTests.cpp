@@ -48,7 +48,7 @@ TEST_P (PedalIgnoredCalls, LeaveSamplesAndStateUntouched)
     EXPECT_EQ (x, before);
     EXPECT_EQ (fx->tremoloPhase, 0.0f);
     EXPECT_EQ (fx->chorusPhase, 0.0f);
-    EXPECT_EQ (fx->delay.line.liveLength, 0);
+    EXPECT_EQ (fx->delay->line.writePosition, 0);
     EXPECT_EQ (fx->driveTone, -1.0f);
     EXPECT_EQ (fx->driveSampleRate, 10000);
 }
@@ -65,11 +65,9 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const ::testing::TestParamInfo<IgnoredCall>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// Effects without a delay line give the same output however the signal is cut
-// into blocks: their state (phases, envelopes, filters) carries over exactly
-// from one call to the next. (The chorus history is shifted by the length of
-// the current block, so it keeps the right samples only while the block
-// length stays the same; it has its own test below.)
+// Every effect gives the same output however the signal is cut into blocks:
+// its state (phases, envelopes, filters, histories and delay lines) carries
+// over exactly from one call to the next.
 
 struct PartitionCase
 {
@@ -114,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (PartitionCase { "Tremolo", TREMOLO, { 0.7f, 0.8f } },
                        PartitionCase { "Compressor", COMPRESSOR, { 0.3f, 0.2f, 0.6f, 0.5f, 0.4f } },
                        PartitionCase { "Fuzz", FUZZ, { 0.4f, 0.3f, 0.6f } },
-                       PartitionCase { "Drive", DRIVE, { 0.6f, 0.4f, 0.7f } }),
+                       PartitionCase { "Drive", DRIVE, { 0.6f, 0.4f, 0.7f } },
+                       PartitionCase { "Chorus", CHORUS, { 0.5f, 0.9f, 1.0f } },
+                       PartitionCase { "Delay", DELAY, { 0.5f, 0.01f, 0.7f } },
+                       PartitionCase { "Reverb", REVERB, { 0.3f, 0.9f, 0.8f, 0.5f } }),
     [] (const ::testing::TestParamInfo<PartitionCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -144,18 +145,31 @@ TEST (PedalHostileInput, EveryTypeStaysInsideItsState)
     SUCCEED();
 }
 
-TEST_F (PedalEffectsTest, DelayAt192kHzIsClampedToTheLine)
+TEST_F (PedalEffectsTest, DelayHoldsTwoSecondsAt192kHz)
 {
-    // 2 s at 192 kHz would be 383,999 samples, one block more than the
-    // 384,000-sample line holds with a block: the delay is held at
-    // 384,000 - N instead.
+    // 2 s at 192 kHz is M = 383,999 samples: the line holds it whole.
     const int n = 4096;
     std::vector<float> y ((size_t) (384000 + n), 0.0f);
     y[0] = 1.0f;
     const float knobs[3] = { 1.0f, 1.0f, 0.001f };
     runInBlocks (*fx, DELAY, y, n, 192000, knobs);
-    EXPECT_EQ (y[384000 - n], 1.0f);
-    EXPECT_EQ (y[383999], 0.0f);
+    EXPECT_EQ (y[383999], 1.0f);
+    EXPECT_EQ (y[383998], 0.0f);
+}
+
+TEST (PedalSlotState, APedalBuiltForOneTypeCarriesOnlyThatTypesLines)
+{
+    const PedalEffects delayOnly (DELAY);
+    EXPECT_NE (delayOnly.delay, nullptr);
+    EXPECT_EQ (delayOnly.reverb, nullptr);
+    EXPECT_EQ (delayOnly.chorus, nullptr);
+
+    // A type whose state the object does not hold leaves the samples alone.
+    PedalEffects driveOnly (DRIVE);
+    std::vector<float> x (64, 0.5f);
+    const float knobs[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    driveOnly.process (REVERB, x.data(), 64, 48000, knobs);
+    EXPECT_EQ (x, std::vector<float> (64, 0.5f));
 }
 
 //==============================================================================

@@ -120,15 +120,10 @@ TEST_P (PedalChorusMinimumDepth, PureVibratoDelaysByAboutOneSample)
 
 INSTANTIATE_TEST_SUITE_P (Pedal, PedalChorusMinimumDepth, ::testing::Values (44100, 48000));
 
-class PedalChorusSteadyBlocks : public ::testing::TestWithParam<int>
+TEST (PedalChorusBlocks, OutputDoesNotDependOnTheBlockLengths)
 {
-};
-
-TEST_P (PedalChorusSteadyBlocks, OutputDoesNotDependOnASteadyBlockLength)
-{
-    // The history carries the last samples of one block into the next, so any
-    // steady block length, shorter or longer than the sweep, gives the output
-    // of one long block.
+    // The history is addressed by absolute sample count, so blocks of any
+    // lengths, changing from call to call, give the output of one long block.
     const float knobs[3] = { 0.5f, 0.9f, 1.0f };
     const std::vector<float> input = noise (8192 * 4, 0.8f, 41u);
 
@@ -138,15 +133,17 @@ TEST_P (PedalChorusSteadyBlocks, OutputDoesNotDependOnASteadyBlockLength)
 
     auto fx = std::make_unique<PedalEffects>();
     std::vector<float> b = input;
-    runInBlocks (*fx, CHORUS, b, GetParam(), 48000, knobs);
-
-    // Up to the last whole block: a shorter final block is a length change.
-    const size_t whole = a.size() / (size_t) GetParam() * (size_t) GetParam();
-    for (size_t i = 0; i < whole; ++i)
+    const int lengths[] = { 1, 32, 239, 240, 241, 1000, 7, 8192 };
+    size_t start = 0;
+    for (int k = 0; start < b.size(); ++k)
+    {
+        const int n = (int) std::min ((size_t) lengths[k % 8], b.size() - start);
+        fx->process (CHORUS, b.data() + start, n, 48000, knobs);
+        start += (size_t) n;
+    }
+    for (size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ (a[i], b[i]) << "sample " << i;
 }
-
-INSTANTIATE_TEST_SUITE_P (Pedal, PedalChorusSteadyBlocks, ::testing::Values (1, 32, 100, 239, 240, 241, 1000));
 
 TEST_F (PedalEffectsTest, ChorusWetDelaySweepsWithinTheDepth)
 {

@@ -69,13 +69,13 @@ TEST (Resampler, LengthAndRateArithmetic)
 {
     struct Case { int factor; bool down; int length, rate, newLength, newRate; };
     const Case cases[] {
-        { 4, true, 10, 44100, 2, 11025 },
+        { 4, true, 10, 44100, 3, 11025 },
         { 4, false, 2, 11025, 8, 44100 },
-        { 2, true, 513, 96000, 256, 48000 },
+        { 2, true, 513, 96000, 257, 48000 },
         { 2, false, 256, 48000, 512, 96000 },
         { 4, true, 8192, 192000, 2048, 48000 },
         { 4, false, 2048, 48000, 8192, 192000 },
-        { 4, true, 3, 176400, 0, 44100 },
+        { 4, true, 3, 176400, 1, 44100 },
         { 4, true, 512, 11025, 128, 2756 },
     };
     for (const auto& c : cases)
@@ -94,31 +94,77 @@ TEST (Resampler, LengthAndRateArithmetic)
     }
 }
 
-TEST (Resampler, DecimationFiltersInPlaceAndPicksFromEachBlocksFirstSample)
+TEST (Resampler, DecimationFiltersInPlaceAndPicksEveryFactorthSampleOfTheStream)
 {
+    // Two blocks of 10 at factor 4: the picks fall on stream samples 0, 4, 8,
+    // then 12 and 16, that is samples 2 and 6 of the second block.
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-    std::vector<float> x (10);
+    std::vector<float> x (20);
     for (auto& v : x)
         v = u (rng);
 
     Sos reference;
     reference.configure (sosFilt4, gFilt4, 10);
     std::vector<float> filtered = x;
-    reference.SosApply (filtered.data(), 10);
+    reference.SosApply (filtered.data(), 20);
 
     auto down = make (4, true);
     Frame f { x.data(), 10, 44100 };
     down->Apply (&f);
-    ASSERT_EQ (f.length, 2);
+    ASSERT_EQ (f.length, 3);
     EXPECT_EQ (f.data[0], filtered[0]);
     EXPECT_EQ (f.data[1], filtered[4]);
+    EXPECT_EQ (f.data[2], filtered[8]);
     EXPECT_EQ (0, std::memcmp (x.data(), filtered.data(), sizeof (float) * 10)) << "the caller's block holds the filtered signal";
 
+    Frame g { x.data() + 10, 10, 44100 };
+    down->Apply (&g);
+    ASSERT_EQ (g.length, 2);
+    EXPECT_EQ (g.data[0], filtered[12]);
+    EXPECT_EQ (g.data[1], filtered[16]);
+
     auto up = make (4, false);
-    up->Apply (&f);
-    EXPECT_EQ (f.length, 8);
-    EXPECT_EQ (f.sampleRate, 44100);
+    up->Apply (&g);
+    EXPECT_EQ (g.length, 8);
+    EXPECT_EQ (g.sampleRate, 44100);
+}
+
+TEST (Resampler, DownThenUpGivesEachBlockItsOwnLengthWhateverTheCut)
+{
+    // The pair as block processing runs it: down, then up asking for the
+    // block's own length. Any partition of the stream gives the output of one
+    // long block, sample for sample.
+    for (int factor : { 2, 4 })
+    {
+        SCOPED_TRACE (factor);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        std::vector<float> input (6000);
+        for (auto& v : input)
+            v = u (rng);
+
+        auto run = [&] (const std::vector<int>& cuts)
+        {
+            auto down = make (factor, true), up = make (factor, false);
+            std::vector<float> x = input, out;
+            size_t start = 0;
+            for (size_t k = 0; start < x.size(); ++k)
+            {
+                const int n = (int) std::min ((size_t) cuts[k % cuts.size()], x.size() - start);
+                Frame f { x.data() + start, n, 96000 };
+                down->Apply (&f);
+                up->Apply (&f, n);
+                EXPECT_EQ (f.length, n);
+                out.insert (out.end(), f.data, f.data + f.length);
+                start += (size_t) n;
+            }
+            return out;
+        };
+        const std::vector<float> whole = run ({ 6000 });
+        for (const std::vector<int>& cuts : { std::vector<int> { 1 }, { 3 }, { 511 }, { 1, 2, 3, 5, 7, 64, 255 } })
+            ASSERT_EQ (run (cuts), whole) << "first cut " << cuts[0];
+    }
 }
 
 TEST (Resampler, TwoDecimatorsByFourTake512SamplesAt44100To32At2756)
@@ -225,6 +271,7 @@ TEST (Resampler, OutputBitIdenticalToSectionMajorFiltering)
         {
             SCOPED_TRACE (testing::Message() << factor << (down ? " down" : " up"));
             auto r = make (factor, down);
+            long streamPosition = 0; // the decimator picks stream samples 0, factor, 2 factor, ...
             Sos reference;
             reference.configure (factor == 2 ? sosFilt2 : sosFilt4, factor == 2 ? gFilt2 : gFilt4, 10);
             for (int b = 0; b < 40; ++b)
@@ -239,8 +286,10 @@ TEST (Resampler, OutputBitIdenticalToSectionMajorFiltering)
                 {
                     std::vector<float> y = x;
                     reference.SosApply (y.data(), n);
-                    for (int j = 0; j < n / factor; ++j)
-                        expected.push_back (y[j * factor]);
+                    for (int j = 0; j < n; ++j)
+                        if ((streamPosition + j) % factor == 0)
+                            expected.push_back (y[j]);
+                    streamPosition += n;
                 }
                 else
                 {

@@ -48,12 +48,33 @@ struct CombTuning
 constexpr CombTuning combTunings[PedalEffects::combCount] = {
     { 1116.0f, 0.805f }, { 1356.0f, 0.827f }, { 1422.0f, 0.783f }, { 1617.0f, 0.764f }
 };
+// Corner of the coupling high-pass after the drive's shaper, in Hz.
+constexpr double dcBlockerCorner = 5.0;
+
 constexpr float allPassLengths[PedalEffects::allPassCount] = { 225.0f, 341.0f, 441.0f };
 } // namespace
 
 PedalEffects::PedalEffects()
 {
     driveTube.curve = tube_marshall;
+    for (int type = CHORUS; type <= DRIVE; ++type)
+        allocateFor (type);
+}
+
+PedalEffects::PedalEffects (int onlyType)
+{
+    driveTube.curve = tube_marshall;
+    allocateFor (onlyType);
+}
+
+void PedalEffects::allocateFor (int type)
+{
+    if (type == CHORUS && chorus == nullptr)
+        chorus = std::make_unique<ChorusHistory>();
+    if (type == REVERB && reverb == nullptr)
+        reverb = std::make_unique<Reverb>();
+    if (type == DELAY && delay == nullptr)
+        delay = std::make_unique<DelayUnit>();
 }
 
 int PedalEffects::delaySamples (float seconds, int sampleRate)
@@ -69,16 +90,19 @@ void PedalEffects::process (int type, float* x, int n, int sampleRate, const flo
     switch (type)
     {
         case CHORUS:
-            processChorus (x, n, sampleRate, knobs[0], knobs[1], knobs[2]);
+            if (chorus != nullptr)
+                processChorus (x, n, sampleRate, knobs[0], knobs[1], knobs[2]);
             break;
         case REVERB:
-            processReverb (x, n, sampleRate, knobs[0], knobs[1], knobs[2], knobs[3]);
+            if (reverb != nullptr)
+                processReverb (x, n, sampleRate, knobs[0], knobs[1], knobs[2], knobs[3]);
             break;
         case TREMOLO:
             processTremolo (x, n, sampleRate, knobs[0], knobs[1]);
             break;
         case DELAY:
-            processDelay (x, n, sampleRate, knobs[0], knobs[1], knobs[2]);
+            if (delay != nullptr)
+                processDelay (x, n, sampleRate, knobs[0], knobs[1], knobs[2]);
             break;
         case COMPRESSOR:
             processCompressor (x, n, sampleRate, knobs[0], knobs[1], knobs[2], knobs[3], knobs[4]);
@@ -94,23 +118,75 @@ void PedalEffects::process (int type, float* x, int n, int sampleRate, const flo
     }
 }
 
+bool PedalEffects::isFinite() const
+{
+    auto finite = [] (float v) { return std::isfinite (v); };
+    bool ok = linesFinite && finite (chorusPhase) && finite (tremoloPhase)
+           && finite (compressor.envelope) && finite (compressor.gain) && driveDcBlocker.isFinite();
+    for (const RCfilt& f : driveFilters)
+        ok = ok && finite (f.previousInput) && finite (f.previousOutput);
+    return ok;
+}
+
+void PedalEffects::recover()
+{
+    if (! linesFinite)
+    {
+        if (chorus != nullptr)
+        {
+            std::fill (chorus->samples, chorus->samples + chorusHistorySize, 0.0f);
+            chorus->written = 0;
+        }
+        if (reverb != nullptr)
+        {
+            for (CombUnit& comb : reverb->combs)
+                comb.line.clear();
+            for (AllPassUnit& unit : reverb->allPasses)
+                unit.line.clear();
+        }
+        if (delay != nullptr)
+            delay->line.clear();
+        linesFinite = true;
+    }
+    if (! std::isfinite (chorusPhase))
+        chorusPhase = 0.0f;
+    if (! std::isfinite (tremoloPhase))
+        tremoloPhase = 0.0f;
+    if (! std::isfinite (compressor.envelope) || ! std::isfinite (compressor.gain))
+        compressor = Compressor {};
+    if (! driveDcBlocker.isFinite())
+        driveDcBlocker.reset();
+    for (RCfilt& f : driveFilters)
+        if (! std::isfinite (f.previousInput) || ! std::isfinite (f.previousOutput))
+            f.previousInput = f.previousOutput = 0.0f;
+}
+
 //==============================================================================
 void PedalEffects::processChorus (float* x, int n, int sampleRate, float mix, float speed, float amplitude)
 {
+    constexpr unsigned int historyMask = chorusHistorySize - 1;
     const double sr = (double) sampleRate;
     const float depth = (float) std::min (0.1, (double) (float) ((double) amplitude * 0.005));
     int d = truncate ((double) depth * sr);
 
-    // The sweep reads H[i + j] and H[i + j + 1] with 0 <= j <= d + 1: keep
-    // that inside the history even for rates far above any the pedals run at.
-    d = std::max (0, std::min (d, chorusHistorySize - n - 2));
+    // The sweep reads up to d + 1 samples back: keep that inside the history
+    // (beside the block itself) even for rates far above any the pedals run at.
+    d = std::max (0, std::min (d, chorusHistorySize - maxBlock - 2));
     const float deepest = (float) (d + 1);
 
-    // The history is shifted by the current block's length, so that
-    // H[d + 1 + i] is x[i]; while the block length stays the same, the d + 1
-    // samples in front of the block are the end of the previous one.
-    std::memmove (chorusHistory, chorusHistory + n, sizeof (float) * (size_t) (d + 1));
-    std::memcpy (chorusHistory + d + 1, x, sizeof (float) * (size_t) n);
+    // The block goes into the history first, so H(t) is the input of absolute
+    // sample t; sample i of the block then reads H(t_i - (d + 1) + j) and the
+    // one after, exactly as if the history had been shifted, whatever the
+    // block length.
+    ChorusHistory& h = *chorus;
+    const unsigned int start = h.written;
+    float written = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        h.samples[(start + (unsigned int) i) & historyMask] = x[i];
+        written += x[i] * 0.0f;
+    }
+    h.written = start + (unsigned int) n;
 
     const float inc = lfoIncrement (speed, sampleRate);
     const float dry = 1.0f - mix;
@@ -129,13 +205,19 @@ void PedalEffects::processChorus (float* x, int n, int sampleRate, float mix, fl
         if (f > deepest)
             f = deepest;
         const int j = (int) f;
-        const double a = (double) chorusHistory[i + j];
-        const double b = (double) chorusHistory[i + j + 1];
-        const float y = (float) (a + (b - a) * ((double) f - (double) j));
+        const unsigned int at = start + (unsigned int) i - (unsigned int) (d + 1) + (unsigned int) j;
+        const double a = (double) h.samples[at & historyMask];
+        const double fraction = (double) f - (double) j;
+        // At the far end the next sample weighs 0; it may not have arrived
+        // yet, so it is not read at all.
+        const double b = fraction > 0.0 ? (double) h.samples[(at + 1u) & historyMask] : a;
+        const float y = (float) (a + (b - a) * fraction);
         x[i] = y * mix + x[i] * dry;
     }
 
     chorusPhase = phase;
+    if (! std::isfinite (written))
+        linesFinite = false;
 }
 
 //==============================================================================
@@ -157,71 +239,94 @@ void PedalEffects::processTremolo (float* x, int n, int sampleRate, float speed,
 //==============================================================================
 void PedalEffects::processDelay (float* x, int n, int sampleRate, float mix, float delayKnob, float feedbackKnob)
 {
-    DelayUnit& unit = delay;
+    DelayUnit& unit = *delay;
     unit.delayTime = std::min (2000.0f, delayKnob * 2000.0f);
     unit.feedback = feedbackKnob;
 
-    // The feedback takes the previous call's delayed block, so the echoes
-    // repeat every M + N samples.
-    DelayLine& line = unit.line;
-    const float fb = unit.feedback;
-    for (int i = 0; i < n; ++i)
-        line.work[i] = line.delayed[i] * fb + x[i];
-
+    // Each echo feeds back into the line the moment it sounds, so the echoes
+    // repeat every M samples, scaled by the feedback each time.
     const int m = truncate ((float) sampleRate * unit.delayTime * 0.001f) - 1;
-    line.step (m, n);
-
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + line.delayed[i] * mix;
+    const float fb = unit.feedback;
+    float written = 0.0f;
+    unit.line.process (m, n, [&] (const float* delayed, float* line, int offset, int count)
+    {
+        float* xs = x + offset;
+        for (int k = 0; k < count; ++k)
+        {
+            const float d = delayed[k];
+            const float w = d * fb + xs[k];
+            line[k] = w;
+            written += w * 0.0f;
+            xs[k] = xs[k] + d * mix;
+        }
+    });
+    if (! std::isfinite (written))
+        linesFinite = false;
 }
 
 //==============================================================================
 void PedalEffects::processReverb (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate)
 {
+    Reverb& r = *reverb;
     const float room = (float) std::min (0.3, (double) truncate (roomSize * 40.0f + 10.0f) * 0.00294);
+    float written = 0.0f;
 
-    // Four combs in parallel, all fed the pedal's input.
-    for (int k = 0; k < combCount; ++k)
-    {
-        CombUnit& comb = combs[k];
-        comb.delayTime = std::min (0.3f, room * combTunings[k].length / 1618.0f);
-        comb.feedback = (float) ((double) (combTunings[k].gain * reflection) / 0.828);
-
-        ReverbLine& line = comb.line;
-        const float g = comb.feedback;
-        for (int i = 0; i < n; ++i)
-            line.work[i] = line.delayed[i] * g + x[i];
-        line.step (delaySamples (comb.delayTime, sampleRate), n);
-    }
-
+    // Four combs in parallel, all fed the pedal's input and adding into the
+    // signal in turn. Each loop closes per sample: a comb's loop is exactly
+    // its M samples long.
+    std::copy (x, x + n, r.input);
     const float earlyLevel = 1.0f - earlyLate;
     for (int k = 0; k < combCount; ++k)
     {
-        const float* delayed = combs[k].line.delayed;
-        for (int i = 0; i < n; ++i)
-            x[i] = delayed[i] * 0.25f * mix * earlyLevel + x[i];
+        CombUnit& comb = r.combs[k];
+        comb.delayTime = std::min (0.3f, room * combTunings[k].length / 1618.0f);
+        comb.feedback = (float) ((double) (combTunings[k].gain * reflection) / 0.828);
+
+        const float g = comb.feedback;
+        comb.line.process (delaySamples (comb.delayTime, sampleRate), n,
+                           [&] (const float* delayed, float* line, int offset, int count)
+        {
+            const float* in = r.input + offset;
+            float* xs = x + offset;
+            for (int i = 0; i < count; ++i)
+            {
+                const float d = delayed[i];
+                const float w = d * g + in[i];
+                line[i] = w;
+                written += w * 0.0f;
+                xs[i] = d * 0.25f * mix * earlyLevel + xs[i];
+            }
+        });
     }
 
     // Three all-passes in series, each adding its output into the signal
     // before the next one reads it.
     for (int k = 0; k < allPassCount; ++k)
     {
-        AllPassUnit& unit = allPasses[k];
+        AllPassUnit& unit = r.allPasses[k];
         unit.delayTime = std::min (0.3f, room * allPassLengths[k] / 1618.0f);
         const float g = (float) ((double) (0.7f * reflection) / 0.828);
         unit.feedback = g;
         unit.feedForward = g;
 
-        ReverbLine& line = unit.line;
-        for (int i = 0; i < n; ++i)
-            line.work[i] = x[i] - line.delayed[i] * unit.feedback;
-        line.step (delaySamples (unit.delayTime, sampleRate), n);
-
-        for (int i = 0; i < n; ++i)
-            unit.output[i] = line.work[i] * unit.feedForward + line.delayed[i];
-        for (int i = 0; i < n; ++i)
-            x[i] = unit.output[i] * 0.25f * mix * earlyLate + x[i];
+        unit.line.process (delaySamples (unit.delayTime, sampleRate), n,
+                           [&] (const float* delayed, float* line, int offset, int count)
+        {
+            float* xs = x + offset;
+            for (int i = 0; i < count; ++i)
+            {
+                const float d = delayed[i];
+                const float w = xs[i] - d * unit.feedback;
+                line[i] = w;
+                written += w * 0.0f;
+                const float out = w * unit.feedForward + d;
+                xs[i] = out * 0.25f * mix * earlyLate + xs[i];
+            }
+        });
     }
+
+    if (! std::isfinite (written))
+        linesFinite = false;
 }
 
 //==============================================================================
@@ -270,6 +375,7 @@ void PedalEffects::updateDriveFilters (float tone, int sampleRate)
     if (sampleRate != driveSampleRate)
     {
         driveSampleRate = sampleRate;
+        driveDcBlocker.setup (dcBlockerCorner, sampleRate);
         setAfresh (driveFilters[0], true);
         setAfresh (driveFilters[1], false);
         setAfresh (driveFilters[2], true);
@@ -302,6 +408,8 @@ void PedalEffects::processDrive (float* x, int n, int sampleRate, float gain, fl
         driveWork[i] = driveWork[i] * pre;
 
     driveTube.Apply (driveWork, n);
+    // The curve is asymmetric: strip the offset it adds before the mix.
+    driveDcBlocker.Apply (work);
 
     for (int i = 0; i < n; ++i)
         driveWork[i] = driveWork[i] * gain;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "dsp/Compressor.h"
+#include "dsp/DcBlocker.h"
 #include "dsp/RCfilt.h"
 #include "dsp/TubeStage.h"
-#include "pedals/effects/BlockDelayLine.h"
+#include "pedals/effects/RingDelayLine.h"
 
 // The seven effect types a pedal can hold; stored and compared as plain ints.
 enum Pedal_type
@@ -17,22 +20,23 @@ enum Pedal_type
     DRIVE = 6
 };
 
-// The signal state of every effect type, kept by each pedal whatever its type.
-// Everything is fixed-size storage sized for blocks of 8,192 samples and rates
-// up to 192 kHz; nothing is allocated while processing. The object is large
-// (megabytes): create it inside its owner or on the heap, not on the stack.
+// The signal state of the effects. Everything is fixed-size storage sized for
+// blocks of 8,192 samples and rates up to 192 kHz; nothing is allocated while
+// processing. The large parts (the chorus history, the reverb's and the delay's
+// lines) are allocated at construction, and only for the types the object is
+// built for: a pedal slot holds one type for its whole life, so it carries the
+// lines of that type only.
 struct PedalEffects
 {
     static constexpr int maxBlock = 8192;
-    static constexpr int chorusHistorySize = 19201; // 0.1 s at 192 kHz, plus one
-    static constexpr int reverbLineSize = 57601;    // 0.3 s at 192 kHz, plus one
-    static constexpr int delayLineSize = 384000;    // 2 s at 192 kHz
-    static constexpr int driveWorkSize = 16384;
+    static constexpr int chorusHistorySize = 32768; // a block plus 0.1 s at 192 kHz, rounded up to a power of two
+    static constexpr int reverbLineSize = 65536;    // 0.3 s at 192 kHz, rounded up to a power of two
+    static constexpr int delayLineSize = 524288;    // 2 s at 192 kHz, rounded up to a power of two
     static constexpr int combCount = 4;
     static constexpr int allPassCount = 3;
 
-    using ReverbLine = BlockDelayLine<reverbLineSize, maxBlock>;
-    using DelayLine = BlockDelayLine<delayLineSize, maxBlock>;
+    using ReverbLine = RingDelayLine<reverbLineSize>;
+    using DelayLine = RingDelayLine<delayLineSize>;
 
     struct CombUnit
     {
@@ -47,7 +51,6 @@ struct PedalEffects
         float feedback = 0.0f;
         float feedForward = 0.0f;
         ReverbLine line;
-        float output[maxBlock] = {};
     };
 
     struct DelayUnit
@@ -57,38 +60,60 @@ struct PedalEffects
         DelayLine line;
     };
 
-    // Reverb: four combs in parallel, then three all-passes in series.
-    CombUnit combs[combCount];
-    AllPassUnit allPasses[allPassCount];
+    // Reverb: four combs in parallel, then three all-passes in series; the
+    // combs all read the block as it came into the pedal.
+    struct Reverb
+    {
+        CombUnit combs[combCount];
+        AllPassUnit allPasses[allPassCount];
+        float input[maxBlock] = {};
+    };
 
-    // Chorus: LFO phase (0 to 1) and the recent input, shifted by one block
-    // move per call (the move is at most the sweep depth, 5 ms).
+    // Chorus: the recent input as a ring addressed by absolute sample count,
+    // so what the sweep reads never depends on where a block starts.
+    struct ChorusHistory
+    {
+        float samples[chorusHistorySize] = {};
+        unsigned int written = 0; // samples written so far, modulo 2^32
+    };
+
+    std::unique_ptr<Reverb> reverb;
+    std::unique_ptr<DelayUnit> delay;
+    std::unique_ptr<ChorusHistory> chorus;
+
     float chorusPhase = 0.0f;
-    float chorusHistory[chorusHistorySize] = {};
-
     float tremoloPhase = 0.0f;
-
-    DelayUnit delay;
 
     Compressor compressor;
 
     // Drive: the shaper, a band-pass made of two low-pass/high-pass pairs, a
-    // work block, and the tone and rate the filters were last set for. The
-    // remembered values start at ones no real setting has, so that the first
-    // call sets the filters.
+    // work block, the coupling high-pass after the shaper, and the tone and
+    // rate the filters were last set for. The remembered values start at ones
+    // no real setting has, so that the first call sets the filters.
     TubeStage driveTube;
     RCfilt driveFilters[4];
-    float driveWork[driveWorkSize] = {};
+    DcBlocker driveDcBlocker;
+    float driveWork[maxBlock] = {};
     float driveTone = -1.0f;
     int driveSampleRate = 10000;
 
+    // State for every type (tests and tools run any type on one object).
     PedalEffects();
+    // State for one type only; the other types then leave the samples alone.
+    explicit PedalEffects (int onlyType);
 
     // Processes n samples in place for the given type, with the knob values
     // (plain values, knob 1 first) read by the caller at this call. An unknown
-    // type, a block of no samples or of more than maxBlock samples, or a rate
-    // that is not positive leaves the samples and the state untouched.
+    // type, a type this object holds no state for, a block of no samples or of
+    // more than maxBlock samples, or a rate that is not positive leaves the
+    // samples and the state untouched.
     void process (int type, float* x, int n, int sampleRate, const float* knobs);
+
+    // True when every part of the state holds finite values. A stage that
+    // ever holds an infinity or a NaN would keep it for good; `recover`
+    // clears exactly the parts that do.
+    bool isFinite() const;
+    void recover();
 
     void processChorus (float* x, int n, int sampleRate, float mix, float speed, float amplitude);
     void processReverb (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate);
@@ -105,4 +130,10 @@ struct PedalEffects
 
     // Delay in samples of a line for a delay in seconds at a rate.
     static int delaySamples (float seconds, int sampleRate);
+
+private:
+    void allocateFor (int type);
+    // Whether the lines of a delay unit, chorus or reverb have stayed finite:
+    // set while processing from what was written into them.
+    bool linesFinite = true;
 };
