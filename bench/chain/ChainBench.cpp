@@ -4,6 +4,8 @@
 
 #include "core/PluginProcessor.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <memory>
 
@@ -65,7 +67,27 @@ void BM_ProcessBlock (benchmark::State& state)
     state.counters["core_fraction"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (everything ? "everything on" : "defaults");
 }
+
+// Memory of one processor: everything its construction and a prepare take
+// from the heap (the object itself, its pedals' lines, its parameters).
+void BM_ProcessorMemory (benchmark::State& state)
+{
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const auto inUse = [] { const auto m = mallinfo2(); return m.uordblks + m.hblkhd; }; // heap and mmapped blocks
+        const size_t before = inUse();
+        auto p = std::make_unique<GravelmoorAudioProcessor>();
+        p->setPlayConfigDetails (2, 2, 48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+        bytes = (double) (inUse() - before);
+        benchmark::DoNotOptimize (p.get());
+    }
+    state.counters["MB"] = bytes / 1.0e6;
+}
 } // namespace
+
+BENCHMARK (BM_ProcessorMemory)->Iterations (3);
 
 BENCHMARK (BM_ProcessBlock)
     ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 32, 128, 512, 2048 }, { 0, 1 } })

@@ -4,25 +4,31 @@
 
 #include <atomic>
 
+#include "core/BlockSettings.h"
+#include "core/Parameters.h"
+#include "dsp/Amplifier.h"
 #include "dsp/Cabinet.h"
-#include "dsp/Compressor.h"
-#include "dsp/DcBlocker.h"
 #include "dsp/Frame.h"
-#include "dsp/Nineband.h"
+#include "dsp/NoiseGate.h"
+#include "dsp/Presence.h"
 #include "dsp/RCfilt.h"
 #include "dsp/Resampler.h"
-#include "dsp/TubeStage.h"
 #include "pedals/Pedal.h"
 #include "rhythm/RhythmPlayer.h"
 
+// The conductor of block processing: it owns every stage, reads the
+// parameters once per block and runs the stages in order. What happens inside
+// a stage lives with the stage.
 class GravelmoorAudioProcessor : public juce::AudioProcessor,
                                  public juce::AudioProcessorListener
 {
 public:
     static constexpr int maxBlock = 8192;
-    static constexpr int pedalCount = 6;
-    static constexpr int parameterCount = 81;
+    static constexpr int pedalCount = ParameterSet::pedalCount;
+    static constexpr int parameterCount = ParameterSet::count;
     static constexpr const char* stateTag = "GravelmoorSETTINGS";
+    // Input samples beyond this (+36 dBFS) or not finite are not audio.
+    static constexpr float inputLimit = 64.0f;
 
     GravelmoorAudioProcessor();
     ~GravelmoorAudioProcessor() override;
@@ -69,47 +75,21 @@ public:
     int passOrder (bool beforeAmp, int* slots) const;
 
     //==========================================================================
-    // Work blocks: the boost path works on a copy of the block, as does presence.
-    float boostWork[2 * maxBlock] = {};
-    float presenceWork[maxBlock] = {};
-
-    // Noise gate of channel 2; survives prepare.
-    float gateEnvelope = 0.0f;
-    float gateGain = 1.0f;
+    ParameterSet params;
+    BlockSettings settings;
+    Pedal pedals[pedalCount];
 
     std::atomic<int> internalSampleRate { 0 };
 
-    Cabinet cabinet;
-    Nineband equaliser1, equaliser2;
-    TubeStage mainTube, boostTube;
-    DcBlocker tubeDcBlocker;
-    RCfilt inputHighPass, outputLowPass, presenceLowPass, presenceHighPass, boostLowPass, boostHighPass;
-    Compressor compressor;
+    // The stages, in the order block processing runs them.
+    NoiseGate gate; // channel 2 only; survives prepare
+    RCfilt inputHighPass;
     Resampler down2, up2, down4, up4;
-
-    // Non-owning pointers to the parameters the processor reads (index 38 on).
-    juce::AudioParameterInt* order[pedalCount] = {};
-    juce::AudioParameterFloat *compressor1 = nullptr, *compressor2 = nullptr;
-    juce::AudioParameterFloat *preGainDetail1 = nullptr, *preGainDetail2 = nullptr;
-    juce::AudioParameterFloat* presence = nullptr;
-    juce::AudioParameterFloat* cleanEQ[Nineband::bandCount] = {};
-    juce::AudioParameterFloat* driveEQ[Nineband::bandCount] = {};
-    juce::AudioParameterFloat* volume = nullptr;
-    juce::AudioParameterBool* pedalboard = nullptr;
-    juce::AudioParameterFloat *volumeClean = nullptr, *volumeDrive = nullptr;
-    juce::AudioParameterBool* chanelDrive = nullptr;
-    juce::AudioParameterBool *compfast1 = nullptr, *compfast2 = nullptr;
-    juce::AudioParameterBool *boost1 = nullptr, *boost2 = nullptr;
-    juce::AudioParameterBool* tuner = nullptr;
-    juce::AudioParameterInt* cab = nullptr;
-    juce::AudioParameterFloat *levelIn = nullptr, *levelOut = nullptr;
-    juce::AudioParameterFloat *playerVolume = nullptr, *playerTempo = nullptr;
-    juce::AudioParameterInt* playerStyle = nullptr;
-    juce::AudioParameterBool *play = nullptr, *record = nullptr;
-    juce::AudioParameterInt* recordBeats = nullptr;
-    juce::AudioParameterFloat* noise = nullptr;
-
-    Pedal pedals[pedalCount];
+    Amplifier amplifier;
+    Presence presence;
+    RCfilt outputLowPass;
+    Cabinet cabinet;
+    RhythmPlayer rhythm;
 
     // Level meters.
     float inputPeak = 0.0f, outputPeak = 0.0f;
@@ -120,19 +100,18 @@ public:
     std::atomic<float> tunerFrequency { 0.0f };
     std::atomic<float> tunerDeviation { 0.0f };
 
-    RhythmPlayer rhythm;
-
-    // The stages of the chain, in the order block processing runs them.
     void updateMeters (int numSamples);
-    void applyNoiseGate (Frame frame);
     void runPedals (Frame* frame, bool beforeAmp);
-    void runAmplifierChannel (Frame frame);
-    void runPresence (Frame frame);
+    Amplifier::Controls channelControls() const;
     void runCabinet (Frame frame);
+    void runPlayer (Frame frame);
 
 private:
-    void createParameters();
     void selectCabinet();
+    int cabinetChoice() const;
+    // Clears any stage whose state is no longer finite, so one bad block can
+    // never leave the chain stuck.
+    void recoverStages();
 
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.

@@ -23,4 +23,12 @@ struct Cabinet
     // Runs the three cascades in series over the frame. Does nothing until a
     // row has been selected.
     void Apply (Frame frame);
+
+    bool isFinite() const { return cabinet.isFinite() && lowPass.isFinite() && highPass.isFinite(); }
+    void reset()
+    {
+        cabinet.reset();
+        lowPass.reset();
+        highPass.reset();
+    }
 };

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+bool Compressor::isFinite() const
+{
+    return std::isfinite (envelope) && std::isfinite (gain);
+}
+
 void Compressor::Apply (Frame frame, float attack, float release, float threshold,
                         float ratio, float makeUp, int sampleRate)
 {

@@ -18,4 +18,7 @@ struct Compressor
     // makeUp:    linear gain applied after compression.
     void Apply (Frame frame, float attack, float release, float threshold,
                 float ratio, float makeUp, int sampleRate);
+
+    bool isFinite() const;
+    void reset() { envelope = gain = 0.0f; }
 };

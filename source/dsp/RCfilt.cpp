@@ -2,6 +2,8 @@
 
 #include "StateFlush.h"
 
+#include <cmath>
+
 float RCfilt::coefficientFor (bool isLowPass, float cornerHz, float sampleRate)
 {
     // 2*pi*f is formed once as a single-precision constant (e.g. 3141.5928 for 500 Hz).
@@ -16,6 +18,11 @@ void RCfilt::setup (bool isLowPass, float cornerHz, int sampleRate)
     coefficient = coefficientFor (isLowPass, cornerHz, (float) sampleRate);
     previousInput = 0.0f;
     previousOutput = 0.0f;
+}
+
+bool RCfilt::isFinite() const
+{
+    return std::isfinite (previousInput) && std::isfinite (previousOutput);
 }
 
 void RCfilt::Apply (Frame frame)

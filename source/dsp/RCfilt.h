@@ -19,4 +19,7 @@ struct RCfilt
     void setup (bool isLowPass, float cornerHz, int sampleRate);
 
     void Apply (Frame frame);
+
+    void reset() { previousInput = previousOutput = 0.0f; }
+    bool isFinite() const;
 };

@@ -20,6 +20,14 @@ void Resampler::configure (int newFactor, bool isDown)
     carriedCount = 0;
 }
 
+bool Resampler::isFinite() const
+{
+    float sum = 0.0f;
+    for (int k = 0; k < carriedCount; ++k)
+        sum += carried[k] * 0.0f;
+    return sum == 0.0f && filter.isFinite();
+}
+
 void Resampler::Apply (Frame* frame)
 {
     const int n = frame->length > 0 ? frame->length : 0;

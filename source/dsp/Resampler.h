@@ -49,6 +49,11 @@ struct Resampler
     // picks of the decimator always cover.
     void Apply (Frame* frame, int length);
 
+    // True when the filter and the carried samples are finite; reset() zeroes
+    // them and the phase, as configure does.
+    bool isFinite() const;
+    void reset() { configure (factor, down != 0); }
+
     // The number of samples decimating a block of n samples will produce.
     int picksFor (int n) const { return n > phase ? (n - phase + factor - 1) / factor : 0; }
 };

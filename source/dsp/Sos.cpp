@@ -18,6 +18,15 @@ void Sos::reset()
         state[k][0] = state[k][1] = 0.0f;
 }
 
+bool Sos::isFinite() const
+{
+    // x * 0 is 0 for every finite x and NaN otherwise.
+    float sum = 0.0f;
+    for (int k = 0; k < sectionCount; ++k)
+        sum += state[k][0] * 0.0f + state[k][1] * 0.0f;
+    return sum == 0.0f;
+}
+
 void Sos::SosApply (float* samples, int count)
 {
     if (count <= 0 || gains == nullptr)

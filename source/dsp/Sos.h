@@ -15,6 +15,8 @@ struct Sos
     // Points the filter at a table row and zeroes the state of its sections.
     void configure (const float* coefficientRow, const float* gainRow, int sections);
     void reset();
+    // True when no state holds an infinity or a NaN.
+    bool isFinite() const;
 
     // Filters `count` samples in place, section after section over the whole block.
     void SosApply (float* samples, int count);

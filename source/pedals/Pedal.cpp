@@ -38,17 +38,9 @@ void Pedal::init (int pedalType)
     effects = std::make_unique<PedalEffects> (pedalType);
 }
 
-void Pedal::Apply (Frame* frame)
+void Pedal::Apply (Frame* frame, bool on, const float* knobValues)
 {
-    float knobValues[maxKnobs] = {};
-    for (int k = 0; k < knobCount; ++k)
-        knobValues[k] = knobs[k]->get();
-    Apply (frame, knobValues);
-}
-
-void Pedal::Apply (Frame* frame, const float* knobValues)
-{
-    if (onOff == nullptr || onOff->get() == false)
+    if (! on)
         return;
     if (type < 0 || type > DRIVE || effects == nullptr)
         return;

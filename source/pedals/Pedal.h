@@ -30,10 +30,10 @@ public:
     void init (int pedalType);
 
     // Processes the frame's samples in place when the pedal is switched on,
-    // with the knob values given (plain values, knob 1 first).
-    void Apply (Frame* frame, const float* knobValues);
-    // The same with the knob values read from the knob parameters.
-    void Apply (Frame* frame);
+    // with the knob values given (plain values, knob 1 first). Block
+    // processing reads the switch and the knobs once per block and hands
+    // them over.
+    void Apply (Frame* frame, bool on, const float* knobValues);
 
     bool isOn() const { return onOff != nullptr && onOff->get(); }
     bool runsBeforeAmp() const { return isBefore != nullptr && isBefore->get(); }

@@ -301,7 +301,12 @@ TEST (Resampler, OutputBitIdenticalToSectionMajorFiltering)
                 Frame f { x.data(), n, 96000 };
                 r->Apply (&f);
                 ASSERT_EQ (f.length, (int) expected.size());
-                ASSERT_EQ (0, std::memcmp (f.data, expected.data(), sizeof (float) * expected.size())) << "block " << b;
+                // A one-sample block may decimate to nothing: then there is nothing to
+                // compare, and memcmp must not see the empty vector's null pointer.
+                if (! expected.empty())
+                {
+                    ASSERT_EQ (0, std::memcmp (f.data, expected.data(), sizeof (float) * expected.size())) << "block " << b;
+                }
             }
         }
 }

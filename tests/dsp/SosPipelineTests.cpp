@@ -130,8 +130,13 @@ void expectIdenticalToSectionMajor (const PipelineCase& c, ApplyFunction apply, 
             s.SosApply (expected.data(), n);
         apply (stages.data(), (int) stages.size(), actual.data(), n);
 
-        ASSERT_EQ (0, std::memcmp (expected.data(), actual.data(), sizeof (float) * (size_t) n))
-            << "samples differ in block " << b << " of length " << n;
+        // Zero-length blocks are among the cuts: their vectors hold no storage,
+        // and memcmp must not be handed the null pointer.
+        if (n > 0)
+        {
+            ASSERT_EQ (0, std::memcmp (expected.data(), actual.data(), sizeof (float) * (size_t) n))
+                << "samples differ in block " << b << " of length " << n;
+        }
         for (size_t s = 0; s < reference.size(); ++s)
             ASSERT_EQ (0, std::memcmp (reference[s].state, chain.stages[s].state, sizeof reference[s].state))
                 << "state of stage " << s << " differs after block " << b;

@@ -41,8 +41,8 @@ TEST (BlockProcessing, OverlongBlockPassesThroughUntouched)
     process (*p, buffer);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_TRUE (bitIdentical (buffer.getReadPointer (ch), original.getReadPointer (ch), 8193));
-    EXPECT_EQ (p->levelIn->get(), 0.0f);
-    EXPECT_EQ (p->levelOut->get(), 0.0f);
+    EXPECT_EQ (p->params.levelIn->get(), 0.0f);
+    EXPECT_EQ (p->params.levelOut->get(), 0.0f);
 }
 
 TEST (BlockProcessing, UnsupportedRateOnlyGatesAndHighPasses)
@@ -158,18 +158,18 @@ TEST (BlockProcessing, MetersFollowPeaksAndDecayEachPeriod)
     auto block = [&] (float value) { buffer.clear(); for (int i = 0; i < 512; ++i) buffer.setSample (0, i, value); process (*p, buffer); };
 
     block (0.5f);
-    EXPECT_EQ (p->levelIn->get(), 0.0f) << "the first block only collects the peak";
+    EXPECT_EQ (p->params.levelIn->get(), 0.0f) << "the first block only collects the peak";
     block (0.5f);
-    EXPECT_NEAR (p->levelIn->get(), 50.0f, 1e-4f);
+    EXPECT_NEAR (p->params.levelIn->get(), 50.0f, 1e-4f);
 
     // Silence: the first update after the period mixes in this period's peak.
     std::vector<float> updates;
-    float last = p->levelIn->get();
+    float last = p->params.levelIn->get();
     for (int b = 0; b < 200 && updates.size() < 4; ++b)
     {
         block (0.0f);
-        if (p->levelIn->get() != last)
-            updates.push_back (last = p->levelIn->get());
+        if (p->params.levelIn->get() != last)
+            updates.push_back (last = p->params.levelIn->get());
     }
     ASSERT_GE (updates.size(), 3u);
     // The period that held the tone updates to 0.5 * 30 + 50 * 0.7 = 50 (no
@@ -185,19 +185,19 @@ TEST (BlockProcessing, NoiseGateFallsSlowlyAndOpensFast)
     setPlain (*p, "noise", 1.0f);
     juce::AudioBuffer<float> buffer (2, 64);
     int samples = 0;
-    while (p->gateGain > 0.01f && samples < 20000)
+    while (p->gate.gain > 0.01f && samples < 20000)
     {
         for (int i = 0; i < 64; ++i)
             buffer.setSample (0, i, 0.0005f);
         process (*p, buffer);
         samples += 64;
     }
-    EXPECT_EQ (p->gateGain, 0.01f);
+    EXPECT_EQ (p->gate.gain, 0.01f);
     EXPECT_NEAR (samples, 4603, 64); // ln(0.01) / ln(0.999)
 
     // A note well above the threshold opens it again within about 49 samples.
     samples = 0;
-    while (p->gateGain < 1.0f && samples < 1000)
+    while (p->gate.gain < 1.0f && samples < 1000)
     {
         for (int i = 0; i < 8; ++i)
             buffer.setSample (0, i, 0.5f);
@@ -205,22 +205,22 @@ TEST (BlockProcessing, NoiseGateFallsSlowlyAndOpensFast)
         process (*p, buffer);
         samples += 8;
     }
-    EXPECT_EQ (p->gateGain, 1.0f);
+    EXPECT_EQ (p->gate.gain, 1.0f);
     EXPECT_LE (samples, 56);
 
     // Channel 1 leaves the gate state alone.
     setPlain (*p, "chanelDrive", 1.0f);
-    const float envelope = p->gateEnvelope;
+    const float envelope = p->gate.envelope;
     buffer.clear();
     process (*p, buffer);
-    EXPECT_EQ (p->gateEnvelope, envelope);
+    EXPECT_EQ (p->gate.envelope, envelope);
 }
 
 TEST (BlockProcessing, ChainPositionSixRunsNothingAndDuplicatesAreAllowed)
 {
     auto p = makePrepared (48000.0);
     for (int i = 0; i < 6; ++i)
-        setPlain (*p, p->order[i]->paramID, 6.0f);
+        setPlain (*p, p->params.order[i]->paramID, 6.0f);
     const auto allSix = renderTone (*p, 48000.0, 256, 4);
     auto q = makePrepared (48000.0);
     EXPECT_EQ (allSix, renderTone (*q, 48000.0, 256, 4)) << "pedals are off: position 6 is just skipped";
@@ -277,7 +277,7 @@ TEST (BlockProcessing, NonFiniteInputIsSilencedAndTheChainRecoversAtOnce)
             process (*clean, b);
             ASSERT_TRUE (bitIdentical (a.getReadPointer (0), b.getReadPointer (0), 256)) << "block " << block;
         }
-        EXPECT_EQ (dirty->levelIn->get(), clean->levelIn->get());
+        EXPECT_EQ (dirty->params.levelIn->get(), clean->params.levelIn->get());
     }
 }
 

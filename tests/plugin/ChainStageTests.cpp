@@ -56,11 +56,10 @@ TEST (ChainStages, PresenceAtZeroLeavesTheBlockUntouched)
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = testTone ((int64_t) i, 48000.0) + ((i % 3) == 0 ? 0.2f : -0.1f);
     auto y = x;
-    p->runPresence ({ y.data(), (int) y.size(), 48000 });
+    p->presence.Apply ({ y.data(), (int) y.size(), 48000 }, 0.0f);
     EXPECT_EQ (y, x);
 
-    setPlain (*p, "presence", 1.0f);
-    p->runPresence ({ y.data(), (int) y.size(), 48000 });
+    p->presence.Apply ({ y.data(), (int) y.size(), 48000 }, 1.0f);
     EXPECT_NE (y, x);
 }
 
@@ -101,7 +100,7 @@ TEST (ChainStages, BoostOffLeavesTheBoostFiltersAlone)
         fillTone (buffer, b * 256, 48000.0);
         p->processBlock (buffer, midi);
     }
-    const RCfilt lowPass = p->boostLowPass, highPass = p->boostHighPass;
+    const RCfilt lowPass = p->amplifier.boost.lowPass, highPass = p->amplifier.boost.highPass;
     ASSERT_NE (lowPass.previousOutput, 0.0f);
 
     setPlain (*p, "boost2", 0.0f);
@@ -110,9 +109,9 @@ TEST (ChainStages, BoostOffLeavesTheBoostFiltersAlone)
         fillTone (buffer, b * 256, 48000.0);
         p->processBlock (buffer, midi);
     }
-    EXPECT_EQ (p->boostLowPass.previousOutput, lowPass.previousOutput);
-    EXPECT_EQ (p->boostHighPass.previousOutput, highPass.previousOutput);
-    EXPECT_EQ (p->boostHighPass.previousInput, highPass.previousInput);
+    EXPECT_EQ (p->amplifier.boost.lowPass.previousOutput, lowPass.previousOutput);
+    EXPECT_EQ (p->amplifier.boost.highPass.previousOutput, highPass.previousOutput);
+    EXPECT_EQ (p->amplifier.boost.highPass.previousInput, highPass.previousInput);
 }
 
 TEST (ChainStages, ChannelSwitchActsAtTheNextBlockAndKeepsTheCompressor)
@@ -129,13 +128,13 @@ TEST (ChainStages, ChannelSwitchActsAtTheNextBlockAndKeepsTheCompressor)
         p->processBlock (buffer, midi);
         level = buffer.getRMSLevel (0, 0, 256);
     }
-    const float envelope = p->compressor.envelope, gain = p->compressor.gain;
+    const float envelope = p->amplifier.compressor.envelope, gain = p->amplifier.compressor.gain;
     ASSERT_GT (gain, 0.0f);
-    const Nineband channel2Equaliser = p->equaliser2;
+    const Nineband channel2Equaliser = p->amplifier.equaliser2;
 
     setPlain (*p, "chanelDrive", 1.0f);
-    EXPECT_EQ (p->compressor.envelope, envelope);
-    EXPECT_EQ (p->compressor.gain, gain);
+    EXPECT_EQ (p->amplifier.compressor.envelope, envelope);
+    EXPECT_EQ (p->amplifier.compressor.gain, gain);
 
     fillTone (buffer, 40 * 256, 48000.0);
     p->processBlock (buffer, midi);
@@ -146,7 +145,7 @@ TEST (ChainStages, ChannelSwitchActsAtTheNextBlockAndKeepsTheCompressor)
     // from rest, so its bands are still ringing up).
     EXPECT_LT (20.0f * std::log10 (switched / level), -37.0f);
     // The compressor ran on from its state; channel 2's equaliser rested.
-    EXPECT_NE (p->compressor.gain, 0.0f);
+    EXPECT_NE (p->amplifier.compressor.gain, 0.0f);
     for (int k = 0; k < 9; ++k)
-        EXPECT_EQ (p->equaliser2.band[k].state[0][0], channel2Equaliser.band[k].state[0][0]);
+        EXPECT_EQ (p->amplifier.equaliser2.band[k].state[0][0], channel2Equaliser.band[k].state[0][0]);
 }

@@ -42,21 +42,21 @@ TEST_P (PrepareAtRate, FixesInternalRateAndMeterPeriod)
     const auto c = GetParam();
     auto p = makeProcessor();
     EXPECT_EQ (p->getInternalSampleRate(), 0);
-    EXPECT_EQ (p->mainTube.curve, tube_el34);
+    EXPECT_EQ (p->amplifier.mainTube.curve, tube_el34);
 
     p->setPlayConfigDetails (2, 2, c.hostRate, 512);
     p->prepareToPlay (c.hostRate, 512);
     EXPECT_EQ (p->getInternalSampleRate(), c.internalRate);
     EXPECT_EQ (p->getMeterPeriod(), c.meterPeriod);
-    EXPECT_EQ (p->mainTube.curve, tube_marshall);
-    EXPECT_EQ (p->boostTube.curve, tube_marshall);
+    EXPECT_EQ (p->amplifier.mainTube.curve, tube_marshall);
+    EXPECT_EQ (p->amplifier.boost.tube.curve, tube_marshall);
 
     // One-pole filters are computed for the internal rate, with zero state.
     EXPECT_EQ (p->inputHighPass.coefficient, RCfilt::coefficientFor (false, 8.0f, (float) c.internalRate));
     EXPECT_EQ (p->outputLowPass.coefficient, RCfilt::coefficientFor (true, 12000.0f, (float) c.internalRate));
-    EXPECT_EQ (p->boostHighPass.coefficient, RCfilt::coefficientFor (false, 500.0f, (float) c.internalRate));
-    EXPECT_FALSE (p->presenceHighPass.lowPass);
-    EXPECT_TRUE (p->presenceLowPass.lowPass);
+    EXPECT_EQ (p->amplifier.boost.highPass.coefficient, RCfilt::coefficientFor (false, 500.0f, (float) c.internalRate));
+    EXPECT_FALSE (p->presence.highPass.lowPass);
+    EXPECT_TRUE (p->presence.lowPass.lowPass);
     EXPECT_EQ (p->inputHighPass.previousOutput, 0.0f);
 }
 

@@ -179,7 +179,7 @@ TEST (Parameters, PedalSlotsCarryTheirTypesNamesAndPlacements)
         EXPECT_FALSE (pedal.isOn());
         for (int k = 0; k < pedal.knobCount; ++k)
             EXPECT_EQ (pedal.knobs[k]->getName (100), pedal.knobNames[k]);
-        EXPECT_EQ (processor->order[s]->get(), s);
+        EXPECT_EQ (processor->params.order[s]->get(), s);
     }
 }
 
@@ -202,12 +202,12 @@ TEST (Parameters, BoolCountsAsOnFromHalfAndIntRoundsToNearest)
     auto processor = makeProcessor();
     auto* tunerParam = parameterById (*processor, "tuner");
     tunerParam->setValue (0.49f);
-    EXPECT_FALSE (processor->tuner->get());
+    EXPECT_FALSE (processor->params.tuner->get());
     tunerParam->setValue (0.5f);
-    EXPECT_TRUE (processor->tuner->get());
+    EXPECT_TRUE (processor->params.tuner->get());
 
     setPlain (*processor, "cab", 3.4f);
-    EXPECT_EQ (processor->cab->get(), 3);
+    EXPECT_EQ (processor->params.cab->get(), 3);
     setPlain (*processor, "cab", 3.6f);
-    EXPECT_EQ (processor->cab->get(), 4);
+    EXPECT_EQ (processor->params.cab->get(), 4);
 }

@@ -4,8 +4,10 @@
 
 namespace
 {
-std::vector<int> pass (const GravelmoorAudioProcessor& p, bool before)
+std::vector<int> pass (GravelmoorAudioProcessor& p, bool before)
 {
+    // Block processing reads the parameters at the start of a block.
+    p.settings.refresh();
     int slots[6];
     const int n = p.passOrder (before, slots);
     return std::vector<int> (slots, slots + n);
@@ -15,7 +17,7 @@ void setOrder (GravelmoorAudioProcessor& p, std::initializer_list<int> values)
 {
     int i = 0;
     for (int v : values)
-        setPlain (p, p.order[i++]->paramID, (float) v);
+        setPlain (p, p.params.order[i++]->paramID, (float) v);
 }
 
 std::vector<float> render (GravelmoorAudioProcessor& p, int blocks, int block = 256)
@@ -55,7 +57,7 @@ TEST (PedalBoard, PassesFollowOrderAndPlacement)
         auto p = makeProcessor();
         int i = 0;
         for (int v : c.order)
-            setPlain (*p, p->order[i++]->paramID, (float) v);
+            setPlain (*p, p->params.order[i++]->paramID, (float) v);
         for (int slot : c.flipped)
             p->getPedal (slot).isBefore->setValueNotifyingHost (p->getPedal (slot).runsBeforeAmp() ? 0.0f : 1.0f);
         EXPECT_EQ (pass (*p, true), c.before);

@@ -31,6 +31,19 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     return block;
 }
 
+// The wrapper around raw bytes, which need not be valid UTF-8.
+juce::MemoryBlock wrapRaw (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
 // Prepare resets the meters, which makes a run of prepare visible.
 void markMeters (GravelmoorAudioProcessor& p)
 {
@@ -105,6 +118,30 @@ TEST (SavedState, RestoreFailuresLeaveEverythingUnchanged)
     cases.push_back ({ "negative length", withLength (-5) });
     cases.push_back ({ "not XML", wrap ("this is not xml <<<") });
 
+    // Hostile states: each must come back at once and change nothing.
+    cases.push_back ({ "processing instruction inside", wrap ("<GravelmoorSETTINGS volume=\"0.9\"><?x?>text</GravelmoorSETTINGS>") });
+    cases.push_back ({ "text inside", wrap ("<GravelmoorSETTINGS volume=\"0.9\">text</GravelmoorSETTINGS>") });
+    cases.push_back ({ "cut inside a multi-byte character", wrapRaw ("<GravelmoorSETTINGS volume=\"0.9\" a=\"\xc3") });
+    cases.push_back ({ "invalid UTF-8", wrapRaw ("<GravelmoorSETTINGS volume=\"0.9\" a=\"\xff\xfe\"/>") });
+    cases.push_back ({ "element cut short", wrap ("<GravelmoorSETTINGS volume=\"0.9\"") });
+    cases.push_back ({ "child element", wrap ("<GravelmoorSETTINGS volume=\"0.9\"><Future a=\"1\"/></GravelmoorSETTINGS>") });
+    cases.push_back ({ "comment", wrap ("<!-- x --><GravelmoorSETTINGS volume=\"0.9\"/>") });
+    cases.push_back ({ "doctype", wrap ("<!DOCTYPE x><GravelmoorSETTINGS volume=\"0.9\"/>") });
+    cases.push_back ({ "declaration after the element", wrap ("<GravelmoorSETTINGS volume=\"0.9\"/><?xml version=\"1.0\"?>") });
+    cases.push_back ({ "two root elements", wrap ("<GravelmoorSETTINGS volume=\"0.9\"/><GravelmoorSETTINGS/>") });
+    cases.push_back ({ "unknown entity", wrap ("<GravelmoorSETTINGS volume=\"&bogus;\"/>") });
+    {
+        std::string deep;
+        for (int i = 0; i < 200000; ++i)
+            deep += "<a>";
+        cases.push_back ({ "nested 200,000 deep", wrapRaw ("<GravelmoorSETTINGS volume=\"0.9\">" + deep) });
+    }
+    {
+        std::string huge = "<GravelmoorSETTINGS volume=\"0.9\" pad=\"";
+        huge.append ((size_t) 10 << 20, 'x');
+        cases.push_back ({ "ten megabytes", wrapRaw (huge + "\"/>") });
+    }
+
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -132,13 +169,19 @@ TEST (SavedState, RestoreRules)
         { "other root tag", "<OtherSettings volume=\"0.25\"/>", 0.5f, true },
         { "attribute in other letter case", "<GravelmoorSETTINGS Volume=\"0.25\"/>", 0.5f, true },
         { "missing attribute", "<GravelmoorSETTINGS noise=\"0.1\"/>", 0.5f, true },
-        { "not a number reads as 0", "<GravelmoorSETTINGS volume=\"abc\"/>", 0.0f, true },
-        { "leading number is read", "<GravelmoorSETTINGS volume=\"0.75xyz\"/>", 0.75f, true },
-        { "above range clamps", "<GravelmoorSETTINGS volume=\"4\"/>", 1.0f, true },
+        { "not a number keeps the value", "<GravelmoorSETTINGS volume=\"abc\"/>", 0.5f, true },
+        { "trailing text keeps the value", "<GravelmoorSETTINGS volume=\"0.75xyz\"/>", 0.5f, true },
+        { "empty keeps the value", "<GravelmoorSETTINGS volume=\"\"/>", 0.5f, true },
+        { "above range keeps the value", "<GravelmoorSETTINGS volume=\"4\"/>", 0.5f, true },
+        { "below range keeps the value", "<GravelmoorSETTINGS volume=\"-0.5\"/>", 0.5f, true },
+        { "exponent form is read", "<GravelmoorSETTINGS volume=\"2.5e-1\"/>", 0.25f, true },
+        { "open and closed element", "<GravelmoorSETTINGS volume=\"0.25\"> </GravelmoorSETTINGS>", 0.25f, true },
+        { "declaration first", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GravelmoorSETTINGS volume=\"0.25\"/>", 0.25f, true },
         { "NaN keeps the value", "<GravelmoorSETTINGS volume=\"nan\"/>", 0.5f, true },
         { "infinity keeps the value", "<GravelmoorSETTINGS volume=\"inf\"/>", 0.5f, true },
         { "overflow keeps the value", "<GravelmoorSETTINGS volume=\"1e999\"/>", 0.5f, true },
         { "negative overflow keeps the value", "<GravelmoorSETTINGS volume=\"-1e999\"/>", 0.5f, true },
+        { "over-long exponent keeps the value", "<GravelmoorSETTINGS volume=\"1e99999999999\"/>", 0.5f, true },
     };
     for (const auto& c : cases)
     {
@@ -147,10 +190,42 @@ TEST (SavedState, RestoreRules)
         markMeters (*p);
         const auto bytes = wrap (c.xml);
         p->setStateInformation (bytes.getData(), (int) bytes.getSize());
-        EXPECT_FLOAT_EQ (p->volume->get(), c.expectedVolume);
+        EXPECT_FLOAT_EQ (p->params.volume->get(), c.expectedVolume);
         EXPECT_EQ (prepareRan (*p), c.prepares);
-        EXPECT_FLOAT_EQ (p->noise->get(), juce::String (c.what) == "missing attribute" ? 0.1f : 0.5f);
+        EXPECT_FLOAT_EQ (p->params.noise->get(), juce::String (c.what) == "missing attribute" ? 0.1f : 0.5f);
     }
+}
+
+TEST (SavedState, EmptyAndUnknownAttributesKeepEveryValue)
+{
+    auto p = makePrepared (48000.0);
+    setPlain (*p, "volume", 0.3f);
+    const auto before = save (*p);
+    juce::String xml ("<GravelmoorSETTINGS");
+    for (auto* parameter : p->getParameters())
+        xml << " " << dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID << "=\"\"";
+    xml << " futureSetting=\"0.7\" volume2=\"1\"/>";
+    const auto bytes = wrap (xml);
+    p->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_EQ (save (*p), before);
+}
+
+TEST (SavedState, NonFiniteParameterIsSavedAsItsLastFiniteValue)
+{
+    auto p = makePrepared (48000.0);
+    setPlain (*p, "volume", 0.3f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+
+    parameterById (*p, "volume")->setValueNotifyingHost (std::nanf (""));
+    parameterById (*p, "noise")->setValueNotifyingHost (std::nanf ("")); // never finite since the last block
+    const juce::String text = xmlTextOf (save (*p));
+    EXPECT_FALSE (text.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (text.containsIgnoreCase ("inf"));
+    EXPECT_TRUE (text.contains (" volume=\"0.3")) << text;
+    EXPECT_TRUE (text.contains (" noise=\"0.5\"")) << text;
 }
 
 TEST (SavedState, EveryParameterStaysInRangeWhateverIsRestored)
@@ -178,7 +253,7 @@ TEST (SavedState, OverlongLengthFieldIsCutToTheData)
     std::memcpy (static_cast<char*> (bytes.getData()) + 4, &huge, 4);
     auto p = makePrepared (48000.0);
     p->setStateInformation (bytes.getData(), (int) bytes.getSize());
-    EXPECT_FLOAT_EQ (p->volume->get(), 0.125f);
+    EXPECT_FLOAT_EQ (p->params.volume->get(), 0.125f);
 }
 
 TEST (SavedState, RestoreReselectsTheCabinet)
@@ -193,7 +268,7 @@ TEST (SavedState, RestoreReselectsTheCabinet)
 
     const auto bytes = wrap ("<GravelmoorSETTINGS cab=\"" + juce::String (2.0 / 12.0) + "\"/>");
     p->setStateInformation (bytes.getData(), (int) bytes.getSize());
-    EXPECT_EQ (p->cab->get(), 3);
+    EXPECT_EQ (p->params.cab->get(), 3);
     EXPECT_EQ (p->getSelectedCabinetRow(), 1);
 }
 
@@ -215,5 +290,5 @@ TEST (SavedState, RestoreWaitsForTheAudioCallbackToFinish)
     }
     host.join();
     EXPECT_TRUE (restored.load());
-    EXPECT_FLOAT_EQ (p->volume->get(), 0.25f);
+    EXPECT_FLOAT_EQ (p->params.volume->get(), 0.25f);
 }

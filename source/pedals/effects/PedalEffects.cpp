@@ -121,10 +121,10 @@ void PedalEffects::process (int type, float* x, int n, int sampleRate, const flo
 bool PedalEffects::isFinite() const
 {
     auto finite = [] (float v) { return std::isfinite (v); };
-    bool ok = linesFinite && finite (chorusPhase) && finite (tremoloPhase)
-           && finite (compressor.envelope) && finite (compressor.gain) && driveDcBlocker.isFinite();
+    bool ok = linesFinite && finite (chorusPhase) && finite (tremoloPhase) && compressor.isFinite()
+           && driveDcBlocker.isFinite();
     for (const RCfilt& f : driveFilters)
-        ok = ok && finite (f.previousInput) && finite (f.previousOutput);
+        ok = ok && f.isFinite();
     return ok;
 }
 
@@ -152,13 +152,13 @@ void PedalEffects::recover()
         chorusPhase = 0.0f;
     if (! std::isfinite (tremoloPhase))
         tremoloPhase = 0.0f;
-    if (! std::isfinite (compressor.envelope) || ! std::isfinite (compressor.gain))
-        compressor = Compressor {};
+    if (! compressor.isFinite())
+        compressor.reset();
     if (! driveDcBlocker.isFinite())
         driveDcBlocker.reset();
     for (RCfilt& f : driveFilters)
-        if (! std::isfinite (f.previousInput) || ! std::isfinite (f.previousOutput))
-            f.previousInput = f.previousOutput = 0.0f;
+        if (! f.isFinite())
+            f.reset();
 }
 
 //==============================================================================

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// Every parameter's value for one block, read once at the start of the block.
+//
+// Hosts pass through whatever their automation holds, NaN and infinities
+// included. A non-finite host value is taken as the last finite one the
+// parameter had (its default before any), so no stage ever sees NaN from a
+// parameter, and one bad automation point cannot leave a filter or an
+// envelope stuck. Reading every value once also means every stage of a block
+// works with the same settings.
+class BlockSettings
+{
+public:
+    // Takes the processor's parameters, in index order. Not real-time: call at
+    // construction.
+    void attach (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+
+    // Reads every parameter (audio thread; allocates nothing).
+    void refresh();
+
+    float plain (const juce::AudioProcessorParameter* p) const { return plainValues[(size_t) p->getParameterIndex()]; }
+    bool on (const juce::AudioProcessorParameter* p) const { return plain (p) >= 0.5f; }
+    int whole (const juce::AudioProcessorParameter* p) const { return juce::roundToInt (plain (p)); }
+
+    // The host value to save for parameter `index`: its current value when
+    // finite, else the last finite one (any thread).
+    float savedValue (int index) const;
+
+    // Called with every value a host or editor sends (any thread). The
+    // framework clamps or rounds some non-finite values into the range before
+    // they are stored (an infinity becomes an end of the range, a NaN sent to a
+    // whole-number parameter its lowest step), so they are caught here, where
+    // the value is still as sent: until a finite value arrives, the parameter
+    // keeps its last finite value.
+    void noteHostValue (int index, float value);
+
+private:
+    std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<float> plainValues;
+    // Host values (0 to 1); written by the audio thread, read when saving.
+    std::unique_ptr<std::atomic<float>[]> lastFinite;
+    std::unique_ptr<std::atomic<bool>[]> sentNonFinite;
+};

@@ -1,0 +1,82 @@
+#include "Amplifier.h"
+
+#include "TubeCurves.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+// Corner of the coupling high-pass after the tube stage, in Hz: the role of
+// an amplifier's coupling capacitor.
+constexpr double couplingCorner = 5.0;
+
+void scale (Frame frame, float k)
+{
+    for (int i = 0; i < frame.length; ++i)
+        frame.data[i] *= k;
+}
+
+} // namespace
+
+Amplifier::Amplifier()
+{
+    mainTube.curve = tube_el34;
+    boost.tube.curve = tube_el34;
+}
+
+void Amplifier::prepare (int workingRate)
+{
+    mainTube.curve = tube_marshall;
+    boost.tube.curve = tube_marshall;
+    boost.prepare (workingRate);
+    dcBlocker.setup (couplingCorner, workingRate);
+    equaliser1.init (workingRate);
+    equaliser2.init (workingRate);
+}
+
+void Amplifier::Apply (Frame frame, const Controls& controls)
+{
+    const float c = controls.compressor;
+    const float d = controls.drive;
+
+    compressor.Apply (frame, 10.0f, controls.fastRelease ? 50.0f : 800.0f, (float) ((double) c * 1.2),
+                      c * 20.0f + 1.0f, c * c * c * c * c * 10.0f + 1.0f, frame.sampleRate);
+
+    if (controls.boost)
+        boost.Apply (frame, d);
+
+    scale (frame, 10.0f * d);
+    mainTube.Apply (frame.data, frame.length);
+    // The tube curve is asymmetric (as is the boost's, whose output it
+    // shapes): block the offset it adds before the equaliser passes it on.
+    dcBlocker.Apply (frame);
+
+    (controls.channel == 1 ? equaliser1 : equaliser2).Apply (frame, controls.bands);
+
+    scale (frame, 5.0f * controls.volume);
+}
+
+bool Amplifier::isFinite() const
+{
+    bool ok = compressor.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
+    for (const Nineband* eq : { &equaliser1, &equaliser2 })
+        for (const Sos& band : eq->band)
+            ok = ok && band.isFinite();
+    return ok;
+}
+
+void Amplifier::recover()
+{
+    if (! compressor.isFinite())
+        compressor.reset();
+    if (! dcBlocker.isFinite())
+        dcBlocker.reset();
+    for (RCfilt* f : { &boost.lowPass, &boost.highPass })
+        if (! f->isFinite())
+            f->reset();
+    for (Nineband* eq : { &equaliser1, &equaliser2 })
+        for (Sos& band : eq->band)
+            if (! band.isFinite())
+                band.reset();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BoostPath.h"
+#include "Compressor.h"
+#include "DcBlocker.h"
+#include "Frame.h"
+#include "Nineband.h"
+#include "TubeStage.h"
+
+// One amplifier channel's chain: compressor, boost path, pre-gain and tube
+// stage, coupling high-pass, nine-band equaliser, channel volume. The two
+// channels share the compressor, the tube stages and the filters; each has its
+// own equaliser.
+struct Amplifier
+{
+    // The selected channel's controls for one block, as plain values.
+    struct Controls
+    {
+        int channel = 2;       // 1 or 2: which equaliser runs
+        float compressor = 0.5f;
+        bool fastRelease = false;
+        bool boost = false;
+        float drive = 0.5f;
+        float bands[Nineband::bandCount] = {};
+        float volume = 0.5f;
+    };
+
+    Compressor compressor;
+    BoostPath boost;
+    TubeStage mainTube;
+    DcBlocker dcBlocker;
+    Nineband equaliser1, equaliser2;
+
+    Amplifier();
+
+    // Sets the working rate: tube curves, filters and equalisers, with zeroed
+    // filter states. The compressor carries on.
+    void prepare (int workingRate);
+
+    void Apply (Frame frame, const Controls& controls);
+
+    // True when every state is finite; recover() clears the ones that are not.
+    bool isFinite() const;
+    void recover();
+};

@@ -1,0 +1,32 @@
+#include "BoostPath.h"
+
+#include <algorithm>
+
+namespace
+{
+void scale (float* x, int n, float k)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] *= k;
+}
+} // namespace
+
+void BoostPath::prepare (int workingRate)
+{
+    lowPass.setup (true, 3000.0f, workingRate);
+    highPass.setup (false, 500.0f, workingRate);
+}
+
+void BoostPath::Apply (Frame frame, float drive)
+{
+    const int n = std::min (frame.length, workSize);
+    std::copy (frame.data, frame.data + n, work);
+    const Frame band { work, n, frame.sampleRate };
+    scale (work, n, 100.0f * drive);
+    lowPass.Apply (band);
+    highPass.Apply (band);
+    tube.Apply (work, n);
+    scale (work, n, drive);
+    for (int i = 0; i < n; ++i)
+        frame.data[i] += work[i];
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Frame.h"
+#include "RCfilt.h"
+#include "TubeStage.h"
+
+// The boost: a copy of the block driven hard (100 x drive) through a
+// 500 Hz to 3 kHz band and its own tube curve, scaled by the drive and added
+// back to the block ahead of the channel's pre-gain.
+struct BoostPath
+{
+    static constexpr int workSize = 16384;
+
+    RCfilt lowPass;  // 3 kHz
+    RCfilt highPass; // 500 Hz
+    TubeStage tube;
+    float work[workSize] = {};
+
+    void prepare (int workingRate);
+    void Apply (Frame frame, float drive);
+};
