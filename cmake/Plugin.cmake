@@ -53,9 +53,21 @@ if(NOT APPLE AND NOT GRAVELMOOR_JUCE_DIR)
     target_link_libraries(Gravelmoor PUBLIC PkgConfig::GRAVELMOOR_CODECS)
 endif()
 
+# The drum sample banks and the count-in click, compiled in as FLAC (a few MB)
+# and decoded once per process by source/core/DrumBanks.cpp.
+juce_add_binary_data(GravelmoorDrumData
+    HEADER_NAME GravelmoorDrumData.h
+    NAMESPACE GravelmoorDrumData
+    SOURCES
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/low.flac
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/mid.flac
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/high.flac
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/bip.flac)
+
 target_link_libraries(Gravelmoor
     PRIVATE
         juce::juce_audio_utils
+        GravelmoorDrumData
     PUBLIC
         gravelmoor_dsp
         juce::juce_recommended_config_flags

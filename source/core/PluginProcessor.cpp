@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "core/DrumBanks.h"
 #include "core/SavedState.h"
 
 #include <algorithm>
@@ -53,6 +54,8 @@ GravelmoorAudioProcessor::GravelmoorAudioProcessor()
 {
     params.create (*this, pedals);
     settings.attach (getParameters());
+    // The banks are decoded once per process, here on the host's thread.
+    rhythm.setSamples (sharedDrumSamples());
     addListener (this);
 }
 
@@ -210,8 +213,21 @@ void GravelmoorAudioProcessor::runCabinet (Frame frame)
         cabinet.Apply (frame);
 }
 
+void GravelmoorAudioProcessor::runTuner (Frame frame)
+{
+    if (! settings.on (params.tuner))
+        return; // off: history, spectrum and results stay as they are
+    tuner.Apply (frame.data, frame.length, frame.sampleRate);
+    tunerFrequency.store (tuner.frequency, std::memory_order_release);
+    tunerDeviation.store (tuner.deviation, std::memory_order_release);
+    tunerNote.store (tuner.noteIndex, std::memory_order_release);
+}
+
 void GravelmoorAudioProcessor::runPlayer (Frame frame)
 {
+    // Offline (a bounce, the renderer) a recording waits for its memory
+    // instead of racing the worker that prepares it.
+    rhythm.setNonRealtime (isNonRealtime());
     RhythmPlayer::Controls controls;
     controls.play = settings.on (params.play);
     controls.tempo = (int) settings.plain (params.playerTempo);
@@ -267,7 +283,7 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const int hostRate = (int) getSampleRate();
     Frame frame { channel0, n, hostRate };
 
-    // Tuner analysis joins here once the tuner lands.
+    runTuner (frame);
 
     inputPeak = peakOf (frame.data, n, inputPeak);
     if (! settings.on (params.chanelDrive))

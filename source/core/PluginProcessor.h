@@ -15,6 +15,7 @@
 #include "dsp/Resampler.h"
 #include "pedals/Pedal.h"
 #include "rhythm/RhythmPlayer.h"
+#include "tuner/Tuner.h"
 
 // The conductor of block processing: it owns every stage, reads the
 // parameters once per block and runs the stages in order. What happens inside
@@ -90,20 +91,39 @@ public:
     RCfilt outputLowPass;
     Cabinet cabinet;
     RhythmPlayer rhythm;
+    Tuner tuner; // analyses the dry input while the tuner switch is on
 
     // Level meters.
     float inputPeak = 0.0f, outputPeak = 0.0f;
     int samplesSinceMeterUpdate = 0;
     int meterPeriod = 0;
 
-    // Tuner results published for the editor.
+    // Tuner results published for the editor: plain atomics, and the note as
+    // an index into the tuner's constant name table, so a reader on another
+    // thread never sees half a value and nothing is freed on the audio thread.
     std::atomic<float> tunerFrequency { 0.0f };
     std::atomic<float> tunerDeviation { 0.0f };
+    std::atomic<int> tunerNote { -1 };
+
+    struct TunerReading
+    {
+        const char* note;  // "B", "C", "C#", ... or "" before any note
+        float deviation;   // -50 to +50
+        float frequency;   // Hz
+    };
+    // The tuner's latest results (any thread).
+    TunerReading getTunerReading() const
+    {
+        return { Tuner::noteName (tunerNote.load (std::memory_order_acquire)),
+                 tunerDeviation.load (std::memory_order_acquire),
+                 tunerFrequency.load (std::memory_order_acquire) };
+    }
 
     void updateMeters (int numSamples);
     void runPedals (Frame* frame, bool beforeAmp);
     Amplifier::Controls channelControls() const;
     void runCabinet (Frame frame);
+    void runTuner (Frame frame);
     void runPlayer (Frame frame);
 
 private:

@@ -158,3 +158,35 @@ TEST_F (Renderer, MatchesTheProcessorRunDirectly)
             ASSERT_TRUE (bitIdentical (block.getReadPointer (ch), rendered.getReadPointer (ch, start), n)) << start;
     }
 }
+
+TEST_F (Renderer, TunerPrintsOneReadingPerSecondOfInput)
+{
+    // Three seconds of a plucked-like A1 (55 Hz with harmonics) at 44.1 kHz.
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> bass (1, (int) (3 * rate));
+    for (int i = 0; i < bass.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        bass.setSample (0, i, (float) (0.4 * std::sin (2 * M_PI * 55.0 * t) + 0.15 * std::sin (2 * M_PI * 110.0 * t)));
+    }
+    const auto file = dir.getChildFile ("a1.wav");
+    writeWav (file, bass, rate);
+
+    const auto run = runRenderer ({ file.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName(), "--tuner" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    juce::StringArray readings;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.contains (" s  "))
+            readings.add (line.trim());
+    ASSERT_EQ (readings.size(), 3) << run.output;
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_TRUE (readings[k].startsWith (juce::String (k + 1) + ".0 s")) << readings[k];
+        auto fields = juce::StringArray::fromTokens (readings[k], " ", "");
+        fields.removeEmptyStrings();
+        ASSERT_GE (fields.size(), 6) << readings[k];
+        EXPECT_EQ (fields[2], "A") << readings[k];
+        EXPECT_NEAR (fields[3].getFloatValue(), 0.0f, 2.0f) << readings[k];
+        EXPECT_NEAR (fields[4].getFloatValue(), 55.0f, 0.3f) << readings[k];
+    }
+}

@@ -1,6 +1,7 @@
 // gravelmoor-render: runs the Gravelmoor processor over an audio file the way
 // a host would, for re-amping a recorded DI track from the command line.
 #include "core/PluginProcessor.h"
+#include "core/SavedState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,7 +13,7 @@
 namespace
 {
 const char* const usage =
-    "usage: gravelmoor-render INPUT OUTPUT [--state FILE] [--set ID=VALUE ...] [--block N]\n"
+    "usage: gravelmoor-render INPUT OUTPUT [--state FILE] [--set ID=VALUE ...] [--block N] [--tuner]\n"
     "       gravelmoor-render --list-params\n"
     "\n"
     "Runs Gravelmoor over INPUT (WAV, AIFF or FLAC) at the file's own rate and writes\n"
@@ -20,6 +21,8 @@ const char* const usage =
     "  --state FILE     settings saved by the plug-in (its state bytes or the XML document)\n"
     "  --set ID=VALUE   a parameter in its own range; switches take on/off or 1/0\n"
     "  --block N        block size in samples, 1 to 8192 (default 512)\n"
+    "  --tuner          switch the tuner on and print, once per second of input, the\n"
+    "                   time, the detected note, its deviation (-50 to +50) and frequency\n"
     "  --list-params    print every parameter with its range and default\n";
 
 struct Failure
@@ -155,17 +158,30 @@ void applyStateFile (GravelmoorAudioProcessor& processor, const juce::File& file
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.getSize() == 0)
         fail ("cannot read state file " + file.getFullPathName());
+    if (bytes.getSize() > SavedState::maximumSize)
+        fail ("state file " + file.getFullPathName() + " is too large to be Gravelmoor settings");
 
-    // Either the plug-in's own state bytes, or the XML document inside them.
-    std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-    if (xml == nullptr)
-        xml = juce::parseXML (bytes.toString());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (GravelmoorAudioProcessor::stateTag))
+    // Either the plug-in's own state bytes, or the XML document inside them;
+    // both go through the plug-in's own strict reader.
+    auto document = SavedState::parseBytes (bytes.getData(), bytes.getSize());
+    const bool plainText = ! document.has_value();
+    if (plainText)
+        document = SavedState::parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (! document || ! juce::String (document->tag).equalsIgnoreCase (GravelmoorAudioProcessor::stateTag))
         fail ("state file " + file.getFullPathName() + " holds no Gravelmoor settings");
 
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
-    processor.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    if (plainText)
+    {
+        juce::MemoryBlock wrapped;
+        juce::MemoryOutputStream out (wrapped, false);
+        out.writeInt ((int) SavedState::magic);
+        out.writeInt ((int) bytes.getSize());
+        out.write (bytes.getData(), bytes.getSize());
+        out.writeByte (0);
+        out.flush();
+        bytes = wrapped;
+    }
+    processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
 }
 
 bool isSupportedRate (double rate)
@@ -182,6 +198,7 @@ struct Options
     juce::StringArray settings;
     int block = 512;
     bool listParams = false;
+    bool tuner = false;
 };
 
 Options parseArguments (const juce::StringArray& args)
@@ -202,6 +219,8 @@ Options parseArguments (const juce::StringArray& args)
             options.stateFile = next();
         else if (a == "--set")
             options.settings.add (next());
+        else if (a == "--tuner")
+            options.tuner = true;
         else if (a == "--block")
         {
             const auto text = next();
@@ -264,6 +283,10 @@ int render (const Options& options)
         applyStateFile (*processor, cwd.getChildFile (options.stateFile));
     for (const auto& s : options.settings)
         applySetting (*processor, s);
+    if (options.tuner)
+        applySetting (*processor, "tuner=on");
+    // Offline: a recording waits for its loop memory as a host's bounce would.
+    processor->setNonRealtime (true);
 
     juce::TemporaryFile temporary (outputFile);
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -286,6 +309,7 @@ int render (const Options& options)
     const bool terminal = isatty (fileno (stderr)) != 0;
     const int progressStep = terminal ? 10 : 25;
     int lastPercent = -1;
+    juce::int64 nextTunerReport = (juce::int64) rate;
     juce::AudioBuffer<float> buffer (channels, options.block);
     juce::MidiBuffer midi;
 
@@ -301,6 +325,19 @@ int render (const Options& options)
         }
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             fail ("write error on " + temporary.getFile().getFullPathName() + " (disk full?)");
+
+        // One reading per second of input: what the tuner shows at that moment.
+        while (options.tuner && position + n >= nextTunerReport)
+        {
+            const auto reading = processor->getTunerReading();
+            if (*reading.note == '\0')
+                std::printf ("%7.1f s  no note yet\n", (double) nextTunerReport / rate);
+            else
+                std::printf ("%7.1f s  %-2s  %+6.1f  %8.2f Hz\n", (double) nextTunerReport / rate, reading.note,
+                             (double) reading.deviation, (double) reading.frequency);
+            std::fflush (stdout);
+            nextTunerReport += (juce::int64) rate;
+        }
 
         if (showProgress)
         {
