@@ -30,7 +30,7 @@ void Amplifier::prepare (int workingRate)
     mainTube.curve = tube_marshall;
     boost.tube.curve = tube_marshall;
     boost.prepare (workingRate);
-    dcBlocker.setup (couplingCorner, workingRate);
+    dcBlocker.setup (couplingCorner, workingRate, mainTube.idleOutput());
     equaliser1.init (workingRate);
     equaliser2.init (workingRate);
 }
@@ -71,7 +71,7 @@ void Amplifier::recover()
     if (! compressor.isFinite())
         compressor.reset();
     if (! dcBlocker.isFinite())
-        dcBlocker.reset();
+        dcBlocker.reset (mainTube.idleOutput());
     for (RCfilt* f : { &boost.lowPass, &boost.highPass })
         if (! f->isFinite())
             f->reset();

@@ -4,10 +4,10 @@
 
 #include "StateFlush.h"
 
-void DcBlocker::setup (double cornerHz, int sampleRate)
+void DcBlocker::setup (double cornerHz, int sampleRate, float idleInput)
 {
     coefficient = sampleRate > 0 ? std::exp (-6.283185307179586 * cornerHz / (double) sampleRate) : 0.0;
-    reset();
+    reset (idleInput);
 }
 
 bool DcBlocker::isFinite() const

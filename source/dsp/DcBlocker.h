@@ -17,8 +17,12 @@ struct DcBlocker
     double previousInput = 0.0;
     double previousOutput = 0.0;
 
-    void setup (double cornerHz, int sampleRate);
-    void reset() { previousInput = previousOutput = 0.0; }
+    // Sets the corner and clears the state. `idleInput` is what the stage in
+    // front gives for silence (an asymmetric curve's value at 0): the filter
+    // starts settled on it, so silence after a prepare comes out as exact
+    // zeros instead of a slowly fading step.
+    void setup (double cornerHz, int sampleRate, float idleInput = 0.0f);
+    void reset (float idleInput = 0.0f) { previousInput = (double) idleInput; previousOutput = 0.0; }
     bool isFinite() const;
 
     void Apply (Frame frame);

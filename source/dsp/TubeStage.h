@@ -12,4 +12,12 @@ struct TubeStage
     // first entry; inputs from entry 65534 up give entry 65534 (the last entry
     // is never read), so any value, however large, stays on the curve.
     void Apply (float* samples, int count) const;
+
+    // The curve's output for an input of 0 (what the stage gives for silence).
+    float idleOutput() const
+    {
+        float x = 0.0f;
+        Apply (&x, 1);
+        return x;
+    }
 };

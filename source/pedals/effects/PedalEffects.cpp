@@ -155,7 +155,7 @@ void PedalEffects::recover()
     if (! compressor.isFinite())
         compressor.reset();
     if (! driveDcBlocker.isFinite())
-        driveDcBlocker.reset();
+        driveDcBlocker.reset (driveTube.idleOutput());
     for (RCfilt& f : driveFilters)
         if (! f.isFinite())
             f.reset();
@@ -375,7 +375,7 @@ void PedalEffects::updateDriveFilters (float tone, int sampleRate)
     if (sampleRate != driveSampleRate)
     {
         driveSampleRate = sampleRate;
-        driveDcBlocker.setup (dcBlockerCorner, sampleRate);
+        driveDcBlocker.setup (dcBlockerCorner, sampleRate, driveTube.idleOutput());
         setAfresh (driveFilters[0], true);
         setAfresh (driveFilters[1], false);
         setAfresh (driveFilters[2], true);
