@@ -44,59 +44,92 @@ void ParameterSet::create (juce::AudioProcessor& processor, Pedal* pedals)
 {
     static constexpr Pedal_type slotTypes[pedalCount] = { CHORUS, REVERB, TREMOLO, DELAY, COMPRESSOR, DRIVE };
 
+    // Hosts list parameters by name, and several names repeat ("On/Off" six
+    // times, "1" to "9" twice): groups tell them apart ("Tremolo > On/Off").
+    // Each group holds a run of consecutive parameters, so the order (and with
+    // it the saved state) is the same as without groups.
+    std::unique_ptr<juce::AudioProcessorParameterGroup> group;
+    auto beginGroup = [&] (const juce::String& id, const juce::String& name)
+    {
+        if (group != nullptr)
+            processor.addParameterGroup (std::move (group));
+        group = std::make_unique<juce::AudioProcessorParameterGroup> (id, name, " | ");
+    };
+    auto add = [&] (auto* parameter)
+    {
+        group->addChild (std::unique_ptr<juce::RangedAudioParameter> (parameter));
+        return parameter;
+    };
+
     for (int s = 0; s < pedalCount; ++s)
     {
         Pedal& pedal = pedals[s];
         pedal.init (slotTypes[s]);
+        beginGroup ("pedal" + juce::String (s + 1), pedal.displayName);
 
         for (int k = 0; k < pedal.knobCount; ++k)
-        {
-            pedal.knobs[k] = floatParam (pedal.pedalId + juce::String (100 * s + 101 + k),
-                                         pedal.knobNames[k], 0.001f, 1.0f, 0.5f);
-            processor.addParameter (pedal.knobs[k]);
-        }
-        pedal.onOff = boolParam (pedal.pedalId + juce::String (100 * s + 199), "On/Off", false);
-        processor.addParameter (pedal.onOff);
-        pedal.isBefore = boolParam (pedal.pedalId + juce::String (100 * s + 198), "IS_BEFORE", pedal.defaultIsBefore);
-        processor.addParameter (pedal.isBefore);
+            pedal.knobs[k] = add (floatParam (pedal.pedalId + juce::String (100 * s + 101 + k),
+                                              pedal.knobNames[k], 0.001f, 1.0f, 0.5f));
+        pedal.onOff = add (boolParam (pedal.pedalId + juce::String (100 * s + 199), "On/Off", false));
+        pedal.isBefore = add (boolParam (pedal.pedalId + juce::String (100 * s + 198), "IS_BEFORE", pedal.defaultIsBefore));
     }
 
+    beginGroup ("pedalOrder", "Pedal order");
     for (int s = 0; s < pedalCount; ++s)
-    {
-        order[s] = intParam (pedals[s].pedalId + "ORDER" + juce::String (s + 1), pedals[s].displayName, 0, 6, s);
-        processor.addParameter (order[s]);
-    }
+        order[s] = add (intParam (pedals[s].pedalId + "ORDER" + juce::String (s + 1), pedals[s].displayName, 0, 6, s));
 
-    processor.addParameter (compressor1 = floatParam ("compressor1", "Comp Ch.1", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (compressor2 = floatParam ("compressor2", "Comp Ch.2", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (preGainDetail1 = floatParam ("preGainDetail1", "Drive Ch.1", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (preGainDetail2 = floatParam ("preGainDetail2", "Drive Ch.2", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (presence = floatParam ("presence", "Presence", 0.0f, 1.0f, 0.5f));
+    beginGroup ("amplifier", "Amplifier");
+    compressor1 = add (floatParam ("compressor1", "Comp Ch.1", 0.01f, 1.0f, 0.5f));
+    compressor2 = add (floatParam ("compressor2", "Comp Ch.2", 0.01f, 1.0f, 0.5f));
+    preGainDetail1 = add (floatParam ("preGainDetail1", "Drive Ch.1", 0.01f, 1.0f, 0.5f));
+    preGainDetail2 = add (floatParam ("preGainDetail2", "Drive Ch.2", 0.01f, 1.0f, 0.5f));
+    presence = add (floatParam ("presence", "Presence", 0.0f, 1.0f, 0.5f));
+
+    // The two channels' bands alternate (clean 1, drive 1, clean 2, ...): one
+    // sub-group per band keeps that order and names each pair.
+    beginGroup ("equaliser", "Equaliser");
     for (int b = 0; b < Nineband::bandCount; ++b)
     {
         const juce::String band (b + 1);
-        processor.addParameter (cleanEQ[b] = floatParam ("cleanEQ" + band, band, 0.0f, 1.0f, 0.5f));
-        processor.addParameter (driveEQ[b] = floatParam ("driveEQ" + band, band, 0.0f, 1.0f, 0.5f));
+        auto bandGroup = std::make_unique<juce::AudioProcessorParameterGroup> ("band" + band, "Band " + band, " | ");
+        bandGroup->addChild (std::unique_ptr<juce::RangedAudioParameter> (cleanEQ[b] = floatParam ("cleanEQ" + band, band, 0.0f, 1.0f, 0.5f)));
+        bandGroup->addChild (std::unique_ptr<juce::RangedAudioParameter> (driveEQ[b] = floatParam ("driveEQ" + band, band, 0.0f, 1.0f, 0.5f)));
+        group->addChild (std::move (bandGroup));
     }
-    processor.addParameter (volume = floatParam ("volume", "Main Volume", 0.0f, 1.0f, 0.5f));
-    processor.addParameter (pedalboard = boolParam ("pedalboard", "pedalboard", false));
-    processor.addParameter (volumeClean = floatParam ("volumeClean", "Volume Clean", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (volumeDrive = floatParam ("volumeDrive", "Volume Drive", 0.01f, 1.0f, 0.5f));
-    processor.addParameter (chanelDrive = boolParam ("chanelDrive", "Chanel", false));
-    processor.addParameter (compfast1 = boolParam ("compfast1", "Release", false));
-    processor.addParameter (compfast2 = boolParam ("compfast2", "Release", false));
-    processor.addParameter (boost1 = boolParam ("boost1", "Boost", false));
-    processor.addParameter (boost2 = boolParam ("boost2", "Boost", false));
-    processor.addParameter (tuner = boolParam ("tuner", "Tuner", false));
-    processor.addParameter (cab = intParam ("cab", "Cabinet", 1, 13, 8));
-    processor.addParameter (levelIn = meterParam ("levelIn", "In", juce::AudioProcessorParameter::inputMeter));
-    processor.addParameter (levelOut = meterParam ("levelOut", "Out", juce::AudioProcessorParameter::outputMeter));
-    processor.addParameter (playerVolume = floatParam ("playerVolume", "Volume", 0.0f, 1.0f, 0.0f));
-    processor.addParameter (playerTempo = floatParam ("playerTempo", "BPM", 10.0f, 300.0f, 60.0f));
-    processor.addParameter (playerStyle = intParam ("playerStyle", "Style", 1, 25, 1));
-    processor.addParameter (play = boolParam ("play", "play", false));
-    processor.addParameter (record = boolParam ("record", "record", false));
-    processor.addParameter (recordBeats = intParam ("recordBeats", "recordBeats", 1, 48, 4));
-    processor.addParameter (noise = floatParam ("noise", "Noise Cut", 0.0f, 1.0f, 0.5f));
-}
 
+    beginGroup ("channels", "Channels");
+    volume = add (floatParam ("volume", "Main Volume", 0.0f, 1.0f, 0.5f));
+    pedalboard = add (boolParam ("pedalboard", "pedalboard", false));
+    volumeClean = add (floatParam ("volumeClean", "Volume Clean", 0.01f, 1.0f, 0.5f));
+    volumeDrive = add (floatParam ("volumeDrive", "Volume Drive", 0.01f, 1.0f, 0.5f));
+    chanelDrive = add (boolParam ("chanelDrive", "Chanel", false));
+    compfast1 = add (boolParam ("compfast1", "Release", false));
+    compfast2 = add (boolParam ("compfast2", "Release", false));
+    boost1 = add (boolParam ("boost1", "Boost", false));
+    boost2 = add (boolParam ("boost2", "Boost", false));
+
+    beginGroup ("tuner", "Tuner");
+    tuner = add (boolParam ("tuner", "Tuner", false));
+
+    beginGroup ("cabinet", "Cabinet");
+    cab = add (intParam ("cab", "Cabinet", 1, 13, 8));
+
+    beginGroup ("meters", "Meters");
+    levelIn = add (meterParam ("levelIn", "In", juce::AudioProcessorParameter::inputMeter));
+    levelOut = add (meterParam ("levelOut", "Out", juce::AudioProcessorParameter::outputMeter));
+
+    beginGroup ("player", "Rhythm player");
+    playerVolume = add (floatParam ("playerVolume", "Volume", 0.0f, 1.0f, 0.0f));
+    playerTempo = add (floatParam ("playerTempo", "BPM", 10.0f, 300.0f, 60.0f));
+    playerStyle = add (intParam ("playerStyle", "Style", 1, 25, 1));
+    play = add (boolParam ("play", "play", false));
+
+    beginGroup ("looper", "Looper");
+    record = add (boolParam ("record", "record", false));
+    recordBeats = add (intParam ("recordBeats", "recordBeats", 1, 48, 4));
+
+    beginGroup ("gate", "Noise gate");
+    noise = add (floatParam ("noise", "Noise Cut", 0.0f, 1.0f, 0.5f));
+
+    processor.addParameterGroup (std::move (group));
+}

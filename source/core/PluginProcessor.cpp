@@ -64,6 +64,16 @@ GravelmoorAudioProcessor::~GravelmoorAudioProcessor()
     removeListener (this);
 }
 
+// One bass signal in; it comes out on one channel or, for a stereo track, on
+// both. Layouts with more channels would carry dry audio on the rest.
+bool GravelmoorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    return (in == mono && out == mono) || (in == mono && out == stereo) || (in == stereo && out == stereo);
+}
+
 const juce::String GravelmoorAudioProcessor::getName() const
 {
     return juce::String (JucePlugin_Name) + " v" + JucePlugin_VersionString;
@@ -264,16 +274,31 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int n = buffer.getNumSamples();
+    const int total = buffer.getNumSamples();
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
 
     for (int ch = numIn; ch < numOut && ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, n);
+        buffer.clear (ch, 0, total);
 
-    if (n > maxBlock || n <= 0 || buffer.getNumChannels() == 0)
+    if (total <= 0 || buffer.getNumChannels() == 0)
         return;
 
+    // Every stage is sized for blocks of up to maxBlock samples; a longer
+    // block (an offline bounce may send one) runs as consecutive pieces, which
+    // gives exactly the output of the host cutting it so.
+    for (int start = 0; start < total; start += maxBlock)
+    {
+        const int n = std::min (maxBlock, total - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processPiece (piece, numOut);
+    }
+    buffer.setNotClear();
+}
+
+void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numOut)
+{
+    const int n = buffer.getNumSamples();
     settings.refresh();
     float* const channel0 = buffer.getWritePointer (0);
     silenceNonAudio (channel0, n, inputLimit);
@@ -312,7 +337,6 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (factor > 1)
         (factor == 4 ? up4 : up2).Apply (&frame, n);
 
-    buffer.setNotClear();
     outputPeak = peakOf (frame.data, n, outputPeak);
     if (frame.data != channel0)
         std::copy (frame.data, frame.data + n, channel0);

@@ -40,6 +40,7 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -127,6 +128,8 @@ public:
     void runPlayer (Frame frame);
 
 private:
+    // One piece of at most maxBlock samples of a host block.
+    void processPiece (juce::AudioBuffer<float>& buffer, int numOut);
     void selectCabinet();
     int cabinetChoice() const;
     // Clears any stage whose state is no longer finite, so one bad block can

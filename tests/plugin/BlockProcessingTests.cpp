@@ -29,20 +29,61 @@ std::vector<float> renderTone (GravelmoorAudioProcessor& p, double rate, int blo
 }
 } // namespace
 
-TEST (BlockProcessing, OverlongBlockPassesThroughUntouched)
+TEST (BlockProcessing, LongBlocksAreProcessedInPiecesOfTheLargestBlock)
 {
-    auto p = makePrepared (48000.0);
-    juce::AudioBuffer<float> buffer (2, 8193);
-    fillTone (buffer, 0, 48000.0, 0);
-    fillTone (buffer, 100, 48000.0, 1);
-    juce::AudioBuffer<float> original (buffer);
+    // A 20,000-sample block (offline bounces send such) sounds exactly as the
+    // same audio cut into pieces of 8,192, 8,192 and 3,616.
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto whole = makePrepared (rate, 2, 2, 20000), cut = makePrepared (rate, 2, 2, 8192);
+        for (auto* p : { whole.get(), cut.get() })
+        {
+            setPlain (*p, "PEDAL_Delay499", 1.0f);
+            setPlain (*p, "cab", 2.0f);
+        }
+        juce::AudioBuffer<float> buffer (2, 20000);
+        fillTone (buffer, 0, rate, 0);
+        fillTone (buffer, 0, rate, 1);
+        juce::AudioBuffer<float> pieces (buffer);
 
-    process (*p, buffer);
-    process (*p, buffer);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_TRUE (bitIdentical (buffer.getReadPointer (ch), original.getReadPointer (ch), 8193));
-    EXPECT_EQ (p->params.levelIn->get(), 0.0f);
-    EXPECT_EQ (p->params.levelOut->get(), 0.0f);
+        process (*whole, buffer);
+        for (int start = 0; start < 20000; start += 8192)
+        {
+            const int n = std::min (8192, 20000 - start);
+            juce::AudioBuffer<float> piece (pieces.getArrayOfWritePointers(), 2, start, n);
+            process (*cut, piece);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE (bitIdentical (buffer.getReadPointer (ch), pieces.getReadPointer (ch), 20000));
+        EXPECT_GT (whole->params.levelIn->get(), 0.0f) << "the meters see it too";
+    }
+}
+
+TEST (BlockProcessing, SupportedBusLayouts)
+{
+    // One bass in; out on one channel or both of a stereo pair. Nothing else,
+    // so no channel ever carries dry audio.
+    auto p = makeProcessor();
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+    struct Case { juce::AudioChannelSet in, out; bool supported; };
+    const Case cases[] = {
+        { mono, mono, true },
+        { mono, stereo, true },
+        { stereo, stereo, true },
+        { stereo, mono, false },
+        { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
+        { stereo, juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::disabled(), stereo, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p->checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
 }
 
 TEST (BlockProcessing, UnsupportedRateOnlyGatesAndHighPasses)
@@ -88,7 +129,8 @@ TEST (BlockProcessing, UnsupportedRateOnlyGatesAndHighPasses)
 TEST (BlockProcessing, OutputChannelLayouts)
 {
     struct Case { int ins, outs; };
-    for (auto c : { Case { 1, 1 }, Case { 2, 2 }, Case { 2, 3 }, Case { 1, 2 } })
+    // The three layouts the processor accepts (SupportedBusLayouts).
+    for (auto c : { Case { 1, 1 }, Case { 2, 2 }, Case { 1, 2 } })
     {
         SCOPED_TRACE (juce::String (c.ins) + " in, " + juce::String (c.outs) + " out");
         auto p = makePrepared (48000.0, c.ins, c.outs);
@@ -107,11 +149,6 @@ TEST (BlockProcessing, OutputChannelLayouts)
         if (c.outs == 2)
         {
             EXPECT_TRUE (bitIdentical (buffer.getReadPointer (1), mono.getReadPointer (0), 128));
-        }
-        if (c.ins == 2 && c.outs == 3)
-        {
-            EXPECT_EQ (buffer.getSample (1, 5), 0.2f) << "second output keeps its input";
-            EXPECT_EQ (buffer.getMagnitude (2, 0, 128), 0.0f) << "surplus output cleared";
         }
     }
 }

@@ -211,3 +211,30 @@ TEST (Parameters, BoolCountsAsOnFromHalfAndIntRoundsToNearest)
     setPlain (*processor, "cab", 3.6f);
     EXPECT_EQ (processor->params.cab->get(), 4);
 }
+
+TEST (Parameters, GroupsNameEachRunWithoutChangingTheOrder)
+{
+    // Hosts show a parameter under its groups; the groups hold runs of
+    // consecutive parameters, so the flat order is the one of the table.
+    auto p = makeProcessor();
+    const auto& tree = p->getParameterTree();
+    const auto flat = tree.getParameters (true);
+    ASSERT_EQ (flat.size(), p->getParameters().size());
+    for (int i = 0; i < flat.size(); ++i)
+        EXPECT_EQ (flat[i], p->getParameters()[i]) << i;
+
+    auto pathOf = [&] (const juce::String& id)
+    {
+        juce::StringArray names;
+        for (auto* group : tree.getGroupsForParameter (parameterById (*p, id)))
+            names.add (group->getName());
+        return names.joinIntoString (" > ");
+    };
+    EXPECT_EQ (pathOf ("PEDAL_TREMOLO399"), "Tremolo");
+    EXPECT_EQ (pathOf ("PEDAL_CHORUS199"), "Vibrato/Chorus");
+    EXPECT_EQ (pathOf ("cleanEQ3"), "Equaliser > Band 3");
+    EXPECT_EQ (pathOf ("driveEQ3"), "Equaliser > Band 3");
+    EXPECT_EQ (pathOf ("levelIn"), "Meters");
+    EXPECT_EQ (pathOf ("recordBeats"), "Looper");
+    EXPECT_EQ (pathOf ("playerTempo"), "Rhythm player");
+}

@@ -276,6 +276,8 @@ int render (const Options& options)
               + " Hz; Gravelmoor runs at 44100, 48000, 88200, 96000, 176400 or 192000 Hz");
     if (channels < 1)
         fail ("input has no audio channels");
+    if (channels > 2)
+        fail ("input has " + juce::String (channels) + " channels; Gravelmoor takes a mono or stereo bass track");
 
     auto processor = std::make_unique<GravelmoorAudioProcessor>();
     processor->setPlayConfigDetails (channels, channels, rate, options.block);

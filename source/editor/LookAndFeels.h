@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The look of the editor's controls. One instance of each lives in the editor
+// and is shared by every control that uses it. Each keeps the pictures and
+// vector shapes it draws, loaded and scaled once, so painting only places them.
+
+namespace EditorLookDetail
+{
+    struct AmpKnobCache;   // per-size static layers of the amplifier dials
+    struct PedalKnobCache; // per-size static layers of the pedal knobs
+}
+
+// Amplifier face: numbered dials read against a fixed index mark, equaliser
+// faders with band captions and a pictured cap, pictured toggle switches.
+class AmpLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    AmpLookAndFeel();
+    ~AmpLookAndFeel() override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    std::shared_ptr<void> fonts; // keeps the shipped fonts in use
+    juce::Image switchUp, switchDown, faderCap;
+    // The switch pictures scaled to the last button size drawn.
+    juce::Image switchUpScaled, switchDownScaled;
+    std::unique_ptr<EditorLookDetail::AmpKnobCache> knobCache;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpLookAndFeel)
+};
+
+// Pedal knobs (dark fluted knobs with a light scale and pointer) and the
+// pictured foot switches.
+class PedalLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PedalLookAndFeel();
+    ~PedalLookAndFeel() override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    std::shared_ptr<void> fonts; // keeps the shipped fonts in use
+    juce::Image switchOn, switchOff;
+    juce::Image switchOnScaled, switchOffScaled;
+    std::unique_ptr<EditorLookDetail::PedalKnobCache> knobCache;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalLookAndFeel)
+};
+
+// Top-bar controls: main volume, drum volume, tempo, the two level meters and
+// the four command buttons ("pedalboard", "tuner", "play", "record").
+class CommandLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    CommandLookAndFeel();
+    ~CommandLookAndFeel() override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    // The number of lit segments of a level meter showing v (0 to 100).
+    static int litMeterSegments (double v);
+
+private:
+    std::shared_ptr<void> fonts; // keeps the shipped fonts in use
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandLookAndFeel)
+};
+
+// The tuner meter: note name above, deviation bar below.
+class TunerLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TunerLookAndFeel();
+    ~TunerLookAndFeel() override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+
+private:
+    std::shared_ptr<void> fonts; // keeps the shipped fonts in use
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerLookAndFeel)
+};
+
+// The arrow that moves a pedal one place towards the start of the chain.
+class PreviousLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PreviousLookAndFeel();
+    ~PreviousLookAndFeel() override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    juce::Path arrow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviousLookAndFeel)
+};
+
+// The arrow that moves a pedal one place towards the end of the chain.
+class NextLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    NextLookAndFeel();
+    ~NextLookAndFeel() override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    juce::Path arrow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NextLookAndFeel)
+};
