@@ -1,6 +1,7 @@
 #include "Nineband.h"
 
-#include "StateFlush.h"
+#include "Biquad.h"
+#include "Lanes.h"
 
 #include "NinebandTables.h"
 
@@ -14,11 +15,9 @@ namespace
 // is a serial chain per sample, and eighteen such chains in a row cost several
 // times the budget of a block. Run side by side, one band per vector lane
 // (three vectors of four lanes, the last one holding band 9 and three idle
-// lanes), the chains overlap. Every lane performs exactly the float operations
-// of a plain section-after-section pass, in the same order and with the same
-// rounding, so each band's output is bit-identical to filtering it on its own.
-typedef float Vec __attribute__ ((vector_size (16)));
-typedef std::int32_t Mask __attribute__ ((vector_size (16)));
+// lanes), the chains overlap. Every lane runs the one biquad step (Biquad.h),
+// so each band's output is bit-identical to filtering it on its own.
+using Vec = VectorOps::F;
 
 constexpr int vectorCount = 3;
 constexpr int laneCount = 4 * vectorCount;
@@ -26,35 +25,9 @@ constexpr int laneCount = 4 * vectorCount;
 // Fixed extra weight of the lowest and the highest band.
 constexpr float edgeBandWeight = 1.4f;
 
-inline Vec splat (float v) { return Vec { v, v, v, v }; }
-
-inline Vec load (const float* p)
-{
-    Vec v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline void store (float* p, Vec v) { std::memcpy (p, &v, sizeof v); }
-
-// y becomes 0 where |y| < 1e-10 (a NaN is kept, as with a plain comparison).
-inline Vec zeroBelow (Vec y, Vec level)
-{
-    const Vec magnitude = (Vec) ((Mask) y & Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff });
-    const Mask tiny = magnitude < level;
-    return (Vec) ((Mask) y & ~tiny);
-}
-
-inline Vec zeroTiny (Vec y) { return zeroBelow (y, splat (1.0e-10f)); }
-
-// Both states of a section cleared together, as in flushStates.
-inline void flushPair (Vec& a, Vec& b, Vec level)
-{
-    const Mask low = Mask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-    const Mask both = ((Vec) ((Mask) a & low) < level) & ((Vec) ((Mask) b & low) < level);
-    a = (Vec) ((Mask) a & ~both);
-    b = (Vec) ((Mask) b & ~both);
-}
+inline Vec splat (float v) { return VectorOps::splat (v); }
+inline Vec load (const float* p) { return VectorOps::load (p); }
+inline void store (float* p, Vec v) { VectorOps::store (p, v); }
 
 struct SectionCoefficients
 {
@@ -157,22 +130,12 @@ void Nineband::Apply (Frame frame, const float* weights)
         Vec term[vectorCount];
         for (int v = 0; v < vectorCount; ++v)
         {
-            // Section 0 (transposed direct form II), its state flushed as in
-            // every section (StateFlush.h), at the band's own floor.
-            Vec y0 = zeroTiny (sec[0].b0[v] * x + state1[0][v]);
-            Vec t1 = (sec[0].b1[v] * x + state2[0][v]) - sec[0].a1[v] * y0;
-            Vec t2 = sec[0].b2[v] * x - sec[0].a2[v] * y0;
-            flushPair (t1, t2, floor[v]);
-            state1[0][v] = t1;
-            state2[0][v] = t2;
-
+            // Section 0, its states cleared at the band's own floor.
+            const Vec y0 = biquadStep<VectorOps> (x, state1[0][v], state2[0][v], sec[0].b0[v], sec[0].b1[v],
+                                                  sec[0].b2[v], sec[0].a1[v], sec[0].a2[v], floor[v]);
             // Section 1, fed by section 0's output.
-            Vec y1 = zeroTiny (sec[1].b0[v] * y0 + state1[1][v]);
-            t1 = (sec[1].b1[v] * y0 + state2[1][v]) - sec[1].a1[v] * y1;
-            t2 = sec[1].b2[v] * y0 - sec[1].a2[v] * y1;
-            flushPair (t1, t2, floor[v]);
-            state1[1][v] = t1;
-            state2[1][v] = t2;
+            const Vec y1 = biquadStep<VectorOps> (y0, state1[1][v], state2[1][v], sec[1].b0[v], sec[1].b1[v],
+                                                  sec[1].b2[v], sec[1].a1[v], sec[1].a2[v], floor[v]);
 
             term[v] = (weight[v] * (y1 * outputGain[v])) * extra[v];
         }

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "StateFlush.h"
+#include "Biquad.h"
+#include "Lanes.h"
 
 void Sos::configure (const float* coefficientRow, const float* gainRow, int sections)
 {
@@ -35,21 +36,9 @@ void Sos::SosApply (float* samples, int count)
     for (int k = 0; k < sectionCount; ++k)
     {
         const float* c = coefficients + 6 * k;
-        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
         float s1 = state[k][0], s2 = state[k][1];
         for (int i = 0; i < count; ++i)
-        {
-            const float x = samples[i];
-            float y = b0 * x + s1;
-            if (std::fabs (y) < 1.0e-10f)
-                y = 0.0f;
-            const float t1 = (b1 * x + s2) - a1 * y;
-            const float t2 = b2 * x - a2 * y;
-            s1 = t1;
-            s2 = t2;
-            flushStates (s1, s2);
-            samples[i] = y;
-        }
+            samples[i] = biquadStep<ScalarOps> (samples[i], s1, s2, c[0], c[1], c[2], c[4], c[5], stateFloor);
         state[k][0] = s1;
         state[k][1] = s2;
     }
