@@ -122,7 +122,7 @@ void BM_BlockMoveDelayLine (benchmark::State& state)
     flushDenormals();
     const int n = (int) state.range (0);
     const int m = (int) state.range (1);
-    std::vector<float> line ((size_t) PedalEffects::delayLineSize, 0.0f);
+    std::vector<float> line ((size_t) DelayEffect::lineSize, 0.0f);
     std::vector<float> delayed ((size_t) n, 0.0f), work ((size_t) n, 0.0f);
     const std::vector<float> input = noise (n);
 

@@ -56,7 +56,7 @@ TEST_P (PedalFuzzWindow, ClipsToTheWindowThenScales)
     const FuzzPoint& p = GetParam();
     float x = p.input;
     const float knobs[3] = { p.fuzz, p.symmetry, p.gain };
-    PedalEffects::processFuzz (&x, 1, knobs[0], knobs[1], knobs[2]);
+    FuzzEffect::process (&x, 1, knobs[0], knobs[1], knobs[2]);
     EXPECT_FLOAT_EQ (x, p.expected);
 }
 
@@ -80,7 +80,7 @@ TEST (PedalFuzz, GainHalfPassesTheDrivenInputBitExactly)
     std::vector<float> x = noise (1000, 0.03f, 4u);
     const std::vector<float> in = x;
     const float fuzz = 0.6f; // drive 31: |x| * 31 stays below 0.93
-    PedalEffects::processFuzz (x.data(), 1000, fuzz, 0.001f, 0.5f);
+    FuzzEffect::process (x.data(), 1000, fuzz, 0.001f, 0.5f);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ (x[i], in[i] * (fuzz * 50.0f + 1.0f)) << "sample " << i;
 }
@@ -105,20 +105,20 @@ TEST_P (PedalDriveFirstCall, SetsTheFourFiltersForToneAndRate)
 {
     const DriveCorner& c = GetParam();
     auto fx = std::make_unique<PedalEffects>();
-    ASSERT_EQ (fx->driveTone, -1.0f);
-    ASSERT_EQ (fx->driveSampleRate, 10000);
+    ASSERT_EQ (fx->drive->tone, -1.0f);
+    ASSERT_EQ (fx->drive->sampleRate, 10000);
 
     std::vector<float> x = noise (256, 0.5f, 6u);
     const float knobs[3] = { 0.5f, c.tone, 0.5f };
     fx->process (DRIVE, x.data(), 256, c.sampleRate, knobs);
 
-    EXPECT_EQ (fx->driveTone, c.tone);
-    EXPECT_EQ (fx->driveSampleRate, c.sampleRate);
+    EXPECT_EQ (fx->drive->tone, c.tone);
+    EXPECT_EQ (fx->drive->sampleRate, c.sampleRate);
     const float w3 = (float) (3 * c.cornerHz) * 6.2831855f / (float) c.sampleRate;
     const float w1 = (float) c.cornerHz * 6.2831855f / (float) c.sampleRate;
     for (int k = 0; k < 4; ++k)
     {
-        const RCfilt& f = fx->driveFilters[k];
+        const RCfilt& f = fx->drive->filters[k];
         const bool lowPass = k % 2 == 0;
         EXPECT_EQ (f.lowPass, lowPass) << "filter " << k + 1;
         EXPECT_EQ (f.coefficient, lowPass ? w3 / (w3 + 1.0f) : 1.0f / (w1 + 1.0f)) << "filter " << k + 1;
@@ -142,7 +142,7 @@ protected:
         std::vector<float> x = noise (1024, 0.5f, 12u);
         const float knobs[3] = { 0.5f, 0.3f, 0.5f };
         fx->process (DRIVE, x.data(), 1024, 48000, knobs);
-        std::copy (fx->driveFilters, fx->driveFilters + 4, before);
+        std::copy (fx->drive->filters, fx->drive->filters + 4, before);
         for (const RCfilt& f : before)
             ASSERT_NE (f.previousOutput, 0.0f);
     }
@@ -152,12 +152,12 @@ protected:
 
 TEST_F (PedalDriveFilters, ToneChangeClearsFiltersThreeAndFourOnly)
 {
-    fx->updateDriveFilters (0.8f, 48000);
+    fx->drive->updateFilters (0.8f, 48000);
 
-    EXPECT_EQ (fx->driveTone, 0.8f);
+    EXPECT_EQ (fx->drive->tone, 0.8f);
     for (int k = 0; k < 4; ++k)
     {
-        const RCfilt& f = fx->driveFilters[k];
+        const RCfilt& f = fx->drive->filters[k];
         EXPECT_NE (f.coefficient, before[k].coefficient) << "filter " << k + 1;
         EXPECT_EQ (f.lowPass, before[k].lowPass) << "filter " << k + 1;
         if (k < 2)
@@ -171,43 +171,43 @@ TEST_F (PedalDriveFilters, ToneChangeClearsFiltersThreeAndFourOnly)
             EXPECT_EQ (f.previousOutput, 0.0f) << "filter " << k + 1;
         }
     }
-    EXPECT_EQ (fx->driveFilters[0].coefficient, fx->driveFilters[2].coefficient);
-    EXPECT_EQ (fx->driveFilters[1].coefficient, fx->driveFilters[3].coefficient);
+    EXPECT_EQ (fx->drive->filters[0].coefficient, fx->drive->filters[2].coefficient);
+    EXPECT_EQ (fx->drive->filters[1].coefficient, fx->drive->filters[3].coefficient);
 }
 
 TEST_F (PedalDriveFilters, SameToneAndRateKeepEverything)
 {
-    fx->updateDriveFilters (0.3f, 48000);
+    fx->drive->updateFilters (0.3f, 48000);
     for (int k = 0; k < 4; ++k)
     {
-        EXPECT_EQ (fx->driveFilters[k].coefficient, before[k].coefficient);
-        EXPECT_EQ (fx->driveFilters[k].previousInput, before[k].previousInput);
-        EXPECT_EQ (fx->driveFilters[k].previousOutput, before[k].previousOutput);
+        EXPECT_EQ (fx->drive->filters[k].coefficient, before[k].coefficient);
+        EXPECT_EQ (fx->drive->filters[k].previousInput, before[k].previousInput);
+        EXPECT_EQ (fx->drive->filters[k].previousOutput, before[k].previousOutput);
     }
 }
 
 TEST_F (PedalDriveFilters, RateChangeClearsAllFour)
 {
-    fx->updateDriveFilters (0.3f, 44100);
-    EXPECT_EQ (fx->driveSampleRate, 44100);
+    fx->drive->updateFilters (0.3f, 44100);
+    EXPECT_EQ (fx->drive->sampleRate, 44100);
     for (int k = 0; k < 4; ++k)
     {
-        EXPECT_EQ (fx->driveFilters[k].previousInput, 0.0f);
-        EXPECT_EQ (fx->driveFilters[k].previousOutput, 0.0f);
-        EXPECT_NE (fx->driveFilters[k].coefficient, before[k].coefficient);
+        EXPECT_EQ (fx->drive->filters[k].previousInput, 0.0f);
+        EXPECT_EQ (fx->drive->filters[k].previousOutput, 0.0f);
+        EXPECT_NE (fx->drive->filters[k].coefficient, before[k].coefficient);
     }
 }
 
 TEST_F (PedalDriveFilters, NanToneCountsAsAChangeEveryTime)
 {
-    fx->updateDriveFilters (std::nanf (""), 48000);
-    EXPECT_TRUE (std::isnan (fx->driveTone));
-    EXPECT_EQ (fx->driveFilters[0].previousOutput, before[0].previousOutput);
-    EXPECT_EQ (fx->driveFilters[2].previousOutput, 0.0f);
+    fx->drive->updateFilters (std::nanf (""), 48000);
+    EXPECT_TRUE (std::isnan (fx->drive->tone));
+    EXPECT_EQ (fx->drive->filters[0].previousOutput, before[0].previousOutput);
+    EXPECT_EQ (fx->drive->filters[2].previousOutput, 0.0f);
 
-    fx->driveFilters[3].previousOutput = 0.25f;
-    fx->updateDriveFilters (std::nanf (""), 48000);
-    EXPECT_EQ (fx->driveFilters[3].previousOutput, 0.0f) << "NaN never equals the remembered NaN";
+    fx->drive->filters[3].previousOutput = 0.25f;
+    fx->drive->updateFilters (std::nanf (""), 48000);
+    EXPECT_EQ (fx->drive->filters[3].previousOutput, 0.0f) << "NaN never equals the remembered NaN";
 }
 
 TEST_F (PedalEffectsTest, DriveAtMinimumMixIsNearlyDry)

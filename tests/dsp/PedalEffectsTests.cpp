@@ -46,11 +46,11 @@ TEST_P (PedalIgnoredCalls, LeaveSamplesAndStateUntouched)
     fx->process (c.type, x.data(), c.n, c.sampleRate, knobs);
 
     EXPECT_EQ (x, before);
-    EXPECT_EQ (fx->tremoloPhase, 0.0f);
-    EXPECT_EQ (fx->chorusPhase, 0.0f);
+    EXPECT_EQ (fx->tremolo->phase, 0.0f);
+    EXPECT_EQ (fx->chorus->phase, 0.0f);
     EXPECT_EQ (fx->delay->line.writePosition, 0);
-    EXPECT_EQ (fx->driveTone, -1.0f);
-    EXPECT_EQ (fx->driveSampleRate, 10000);
+    EXPECT_EQ (fx->drive->tone, -1.0f);
+    EXPECT_EQ (fx->drive->sampleRate, 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P (

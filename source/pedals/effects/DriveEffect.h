@@ -1,0 +1,32 @@
+#pragma once
+
+#include "EffectSupport.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/RCfilt.h"
+#include "dsp/TubeStage.h"
+
+// Tone drive: a band-pass (about fc to 3 fc, twice) driven hard into a tube
+// curve, the curve's offset removed, mixed with the dry input.
+struct DriveEffect
+{
+    TubeStage tube;
+    RCfilt filters[4];
+    DcBlocker dcBlocker; // the coupling high-pass after the shaper
+    float work[effects::maxBlock] = {};
+    // The tone and rate the filters were last set for. They start at values no
+    // real setting has, so that the first call sets the filters.
+    float tone = -1.0f;
+    int sampleRate = 10000;
+
+    DriveEffect();
+
+    void process (float* x, int n, int rate, float gain, float toneKnob, float mix);
+
+    // Sets the filters for a tone and rate: all four afresh when the rate
+    // changed; on a tone change, new coefficients for filters 1 and 2 (their
+    // state kept) and filters 3 and 4 afresh, with zero state.
+    void updateFilters (float toneKnob, int rate);
+
+    bool isFinite() const;
+    void recover();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "EffectSupport.h"
+#include "RingDelayLine.h"
+
+// Digital reverb: four combs in parallel, then three all-passes in series;
+// each unit's loop is exactly its delay long. "Early/Late Mix" moves the wet
+// level between the combs' outputs and the all-passes' outputs.
+struct ReverbEffect
+{
+    static constexpr int lineSize = 65536; // 0.3 s at 192 kHz, rounded up to a power of two
+    static constexpr int combCount = 4;
+    static constexpr int allPassCount = 3;
+    using Line = RingDelayLine<lineSize>;
+
+    struct CombUnit
+    {
+        float delayTime = 0.0f; // seconds
+        float feedback = 0.0f;
+        Line line;
+    };
+
+    struct AllPassUnit
+    {
+        float delayTime = 0.0f; // seconds
+        float feedback = 0.0f;
+        float feedForward = 0.0f;
+        Line line;
+    };
+
+    CombUnit combs[combCount];
+    AllPassUnit allPasses[allPassCount];
+    float input[effects::maxBlock] = {}; // the block as it came in, which every comb reads
+    bool linesFinite = true;
+
+    void process (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate);
+    bool isFinite() const { return linesFinite; }
+    void recover();
+};
