@@ -19,18 +19,6 @@ juce::String xmlTextOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 // The wrapper around raw bytes, which need not be valid UTF-8.
 juce::MemoryBlock wrapRaw (const std::string& text)
 {
@@ -42,6 +30,11 @@ juce::MemoryBlock wrapRaw (const std::string& text)
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    return wrapRaw (xmlText.toStdString());
 }
 
 // Prepare resets the meters, which makes a run of prepare visible.
