@@ -44,6 +44,7 @@ target_compile_definitions(Gravelmoor PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0)
 target_compile_options(Gravelmoor PRIVATE ${GRAVELMOOR_FP_FLAGS})
+include(${CMAKE_CURRENT_LIST_DIR}/PluginWrappers.cmake)
 
 find_package(PkgConfig REQUIRED)
 if(NOT APPLE AND NOT GRAVELMOOR_JUCE_DIR)
@@ -64,14 +65,49 @@ juce_add_binary_data(GravelmoorDrumData
         ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/high.flac
         ${CMAKE_CURRENT_SOURCE_DIR}/resources/drums/bip.flac)
 
+# The editor's pictures and the fonts it draws with (source/editor/EditorResources).
+juce_add_binary_data(GravelmoorEditorData
+    HEADER_NAME GravelmoorEditorData.h
+    NAMESPACE GravelmoorEditorData
+    SOURCES
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/UI_fond3.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/jack.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/UI_logo_black.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/UI_pedales.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/UI_pedale_on.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/UI_pedale_off.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/NewComponent_tsup.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/NewComponent_tsdown.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/keyGuiComponent_vsb.png
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/DejaVuSans.ttf
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/DejaVuSans-Bold.ttf)
+
 target_link_libraries(Gravelmoor
     PRIVATE
         juce::juce_audio_utils
         GravelmoorDrumData
+        GravelmoorEditorData
     PUBLIC
         gravelmoor_dsp
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# The framework's headers are system headers for the compiler, so its own
+# warnings do not drown ours; our sources keep every warning on.
+foreach(_juceTarget IN ITEMS juce_core juce_events juce_data_structures juce_graphics
+        juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats
+        juce_audio_processors juce_audio_utils juce_audio_plugin_client
+        juce_vst3_headers juce_lilv_headers juce_ara_headers)
+    if(TARGET ${_juceTarget})
+        target_include_directories(Gravelmoor SYSTEM PUBLIC
+            $<TARGET_PROPERTY:${_juceTarget},INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
+endforeach()
+# The framework's own module sources, compiled into our targets, are its code
+# too: no warnings from them either.
+get_target_property(_juceModulesDir juce_core INTERFACE_INCLUDE_DIRECTORIES)
+file(GLOB _juceModuleSources ${_juceModulesDir}/*/*.cpp ${_juceModulesDir}/*/*.mm)
+set_source_files_properties(${_juceModuleSources} PROPERTIES COMPILE_OPTIONS -w)
 
 # Targets that run GravelmoorAudioProcessor in-process (tests, renderer,
 # benchmarks) link the plug-in's shared code instead of compiling JUCE again.

@@ -14,4 +14,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     xvfb xauth python3 python3-numpy python3-scipy python3-soundfile python3-cairo python3-fonttools \
-    hydrogen-data >/dev/null
+    hydrogen-data liblilv-dev jackd2 >/dev/null

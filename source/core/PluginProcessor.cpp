@@ -2,6 +2,7 @@
 
 #include "core/DrumBanks.h"
 #include "core/SavedState.h"
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,19 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     presence.prepare (rate);
     inputHighPass.setup (false, 8.0f, rate);
     outputLowPass.setup (true, 12000.0f, rate);
+
+    // An open window shows the cabinet, style and beat count just prepared
+    // (a restored state, say). Its combo boxes belong to the message thread,
+    // and prepare may run on any thread: the refresh is posted there, never
+    // waited for. The lock only keeps the window from closing while it is
+    // looked up; the safe pointer drops the refresh if it closes before.
+    juce::Component::SafePointer<juce::AudioProcessorEditor> editor;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        editor = getActiveEditor();
+    }
+    if (editor != nullptr)
+        GravelmoorAudioProcessorEditor::refreshComboBoxesAsync (editor);
 }
 
 void GravelmoorAudioProcessor::releaseResources() {}
@@ -349,7 +363,7 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
 //==============================================================================
 juce::AudioProcessorEditor* GravelmoorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GravelmoorAudioProcessorEditor (*this);
 }
 
 void GravelmoorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

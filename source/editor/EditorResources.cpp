@@ -31,7 +31,18 @@ namespace EditorResources
 
     juce::Font sansFont (float height, bool bold)
     {
-        return juce::Font (sansTypeface (bold)).withHeight (height);
+        // The editor draws text at a handful of whole heights: keep one font
+        // of each, so painting copies a reference instead of making a font.
+        constexpr int cachedHeights = 48;
+        const auto whole = (int) height;
+        if ((float) whole != height || whole <= 0 || whole >= cachedHeights)
+            return juce::Font (sansTypeface (bold)).withHeight (height);
+
+        static std::unique_ptr<juce::Font> cache[2][cachedHeights];
+        auto& font = cache[bold ? 1 : 0][whole];
+        if (font == nullptr)
+            font = std::make_unique<juce::Font> (juce::Font (sansTypeface (bold)).withHeight (height));
+        return *font;
     }
 
     namespace
@@ -51,19 +62,23 @@ namespace EditorResources
 
         struct FontScope
         {
-            FontScope()
+            FontScope() : previous (&juce::LookAndFeel::getDefaultLookAndFeel())
             {
+                // Fonts already looked up keep their face: start afresh.
                 juce::Typeface::clearTypefaceCache();
                 juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
             }
 
             ~FontScope()
             {
+                // Give the process back the default it had (a host or
+                // stand-alone wrapper may have set its own).
                 if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-                    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+                    juce::LookAndFeel::setDefaultLookAndFeel (previous.get());
                 juce::Typeface::clearTypefaceCache();
             }
 
+            juce::WeakReference<juce::LookAndFeel> previous;
             ShippedFontLookAndFeel lookAndFeel;
         };
     }

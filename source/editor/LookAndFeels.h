@@ -10,8 +10,8 @@
 
 namespace EditorLookDetail
 {
-    struct AmpKnobCache;   // per-size static layers of the amplifier dials
-    struct PedalKnobCache; // per-size static layers of the pedal knobs
+    struct AmpCache;   // the amplifier parts prepared once per size
+    struct PedalCache; // the pedal knob parts prepared once per size
 }
 
 // Amplifier face: numbered dials read against a fixed index mark, equaliser
@@ -36,7 +36,7 @@ private:
     juce::Image switchUp, switchDown, faderCap;
     // The switch pictures scaled to the last button size drawn.
     juce::Image switchUpScaled, switchDownScaled;
-    std::unique_ptr<EditorLookDetail::AmpKnobCache> knobCache;
+    std::unique_ptr<EditorLookDetail::AmpCache> cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpLookAndFeel)
 };
@@ -59,7 +59,7 @@ private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
     juce::Image switchOn, switchOff;
     juce::Image switchOnScaled, switchOffScaled;
-    std::unique_ptr<EditorLookDetail::PedalKnobCache> knobCache;
+    std::unique_ptr<EditorLookDetail::PedalCache> cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalLookAndFeel)
 };

@@ -33,6 +33,7 @@ public:
     static bool bodyColourForType (int type, juce::Colour& colour);
 
 private:
+    juce::Image bodyShadow;
     int scaledWidth = -1, scaledHeight = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalComponent)

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
 namespace
 {
 const char* const lv2Uri = "https://gravelmoor.audio/plugins/gravelmoor";
@@ -51,6 +58,96 @@ const char* const expectedNames[81] = {
     "recordBeats", "Noise Cut",
 };
 
+const double hostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+
+// A held bass note at 55 Hz with its third harmonic, loud enough to drive the amplifier.
+void fillBass (juce::AudioBuffer<float>& buffer, int numSamples, double rate, int64_t& position)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = (double) (position + i) / rate;
+        const float x = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
+                                 + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 165.0 * t));
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, i, x);
+    }
+    position += numSamples;
+}
+
+// Counts output samples that are NaN or infinite.
+int countNonFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    int count = 0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            count += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+    return count;
+}
+
+// Counts output samples too small to be normal floats: hosts that pass them on
+// pay for them in every plug-in after this one.
+int countSubnormal (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    int count = 0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            count += std::fpclassify (buffer.getSample (ch, i)) == FP_SUBNORMAL ? 1 : 0;
+    return count;
+}
+
+double sumOfSquares (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+    return sum;
+}
+
+// Lets the message thread deliver what the format wrappers and the editor post.
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// A host's audio thread: processes bass blocks until stopped, roughly in real
+// time so the message thread keeps its share of the two cores.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioProcessor& processor, int channels, int blockSize, double rate)
+        : thread ([this, &processor, channels, blockSize, rate]
+          {
+              juce::AudioBuffer<float> buffer (channels, blockSize);
+              juce::MidiBuffer midi;
+              int64_t position = 0;
+              while (! stopping.load())
+              {
+                  fillBass (buffer, blockSize, rate, position);
+                  processor.processBlock (buffer, midi);
+                  nonFinite += countNonFinite (buffer, blockSize);
+                  ++blocks;
+                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
+              }
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -78,6 +175,16 @@ protected:
         instance->enableAllBuses();
         instance->setPlayConfigDetails (2, 2, 48000.0, 256);
         instance->prepareToPlay (48000.0, 256);
+    }
+
+    bool isLv2() const { return juce::String (GetParam()) == "LV2"; }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadAnother()
+    {
+        juce::String error;
+        auto other = isLv2() ? loadLv2 (error) : loadVst3 (error);
+        EXPECT_NE (other, nullptr) << error;
+        return other;
     }
 
     // Hosts hand parameter changes to some formats with the next block.
@@ -202,10 +309,316 @@ TEST_P (HostedPlugin, ProcessesAudio)
     instance->releaseResources();
 }
 
+// A host opens and closes the window while the audio keeps running; the
+// editor (the plug-in's own or JUCE's generic one) must come and go cleanly.
+TEST_P (HostedPlugin, EditorOpensAndClosesTenTimesWhileAudioRuns)
+{
+    prepare();
+    ASSERT_TRUE (instance->hasEditor());
+    AudioThread audio (*instance, 2, 256, 48000.0);
+
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (150);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        // Close as a host does: hide the window, let the embedded plug-in
+        // window's last size and focus messages arrive, then delete it.
+        // (JUCE's embedding component answers a resize of the plug-in's
+        // window with a message that must not outlive it.)
+        editor->setVisible (false);
+        pumpMessages (50);
+        editor.reset();
+        pumpMessages (10);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 10);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+// What one instance saves, another restores to the byte, and saves again
+// unchanged: a project reopened in a new session sounds the same.
+TEST_P (HostedPlugin, StateRestoresByteExactIntoAnotherInstance)
+{
+    prepare();
+    juce::Random random (16);
+    for (auto* parameter : ownParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+    runBlock();
+    pumpMessages (20);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto other = loadAnother();
+    ASSERT_NE (other, nullptr);
+    other->enableAllBuses();
+    other->setPlayConfigDetails (2, 2, 48000.0, 256);
+    other->prepareToPlay (48000.0, 256);
+    other->setStateInformation (saved.getData(), (int) saved.getSize());
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        other->processBlock (buffer, midi);
+    }
+    pumpMessages (20);
+
+    juce::MemoryBlock restored;
+    other->getStateInformation (restored);
+    EXPECT_EQ (restored.getSize(), saved.getSize());
+    EXPECT_TRUE (restored == saved) << "the restored instance saves different bytes";
+}
+
+// Automation arrives on a host thread of its own while the audio thread
+// processes: every parameter, many times over, never a non-finite sample.
+TEST_P (HostedPlugin, EveryParameterSetFromAnotherThreadWhileAudioRuns)
+{
+    prepare();
+    const auto parameters = ownParameters();
+    ASSERT_EQ (parameters.size(), 81);
+
+    AudioThread audio (*instance, 2, 256, 48000.0);
+    std::atomic<bool> automationDone { false };
+    std::thread automation ([&]
+    {
+        juce::Random random (1229);
+        for (int round = 0; round < 12; ++round)
+        {
+            for (auto* parameter : parameters)
+            {
+                parameter->beginChangeGesture();
+                parameter->setValue (random.nextFloat());
+                parameter->endChangeGesture();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        // Automation ends with every parameter back at its default.
+        for (auto* parameter : parameters)
+            parameter->setValue (parameter->getDefaultValue());
+        automationDone = true;
+    });
+
+    while (! automationDone.load())
+        pumpMessages (5);
+    automation.join();
+    pumpMessages (50);
+    audio.stop();
+
+    EXPECT_GT (audio.blocks.load(), 5);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+
+    // Back at the defaults the plug-in still sounds.
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    int64_t position = 0;
+    double energy = 0.0;
+    for (int block = 0; block < 40; ++block)
+    {
+        fillBass (buffer, 256, 48000.0, position);
+        instance->processBlock (buffer, midi);
+        ASSERT_EQ (countNonFinite (buffer, 256), 0);
+        energy += sumOfSquares (buffer, 0, 256);
+    }
+    EXPECT_GT (energy, 0.0);
+}
+
+// Prepare, process and release at every host rate and at block sizes from 1
+// to 8192, with each run of blocks cut into random lengths. The LV2 also gets
+// blocks longer than it was prepared for, as a host without bounded block
+// lengths sends them; VST3 forbids that (JUCE's VST3 client copies into
+// buffers sized at prepare), so the VST3 is not sent any.
+TEST_P (HostedPlugin, PrepareProcessReleaseAtEveryRateAndBlockLength)
+{
+    const int maxBlocks[] = { 1, 32, 441, 4096, 8192 };
+    juce::Random random (44100);
+    instance->enableAllBuses();
+
+    for (const double rate : hostRates)
+    {
+        for (const int maxBlock : maxBlocks)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, blocks up to " + juce::String (maxBlock));
+            instance->setPlayConfigDetails (2, 2, rate, maxBlock);
+            instance->prepareToPlay (rate, maxBlock);
+
+            const int longBlock = 2 * maxBlock + 3;
+            juce::AudioBuffer<float> buffer (2, isLv2() ? longBlock : maxBlock);
+            juce::MidiBuffer midi;
+            int64_t position = 0;
+            double energy = 0.0;
+
+            const int blocks = juce::jlimit (8, 64, 16384 / maxBlock);
+            for (int block = 0; block < blocks; ++block)
+            {
+                const int n = 1 + random.nextInt (maxBlock);
+                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+                fillBass (view, n, rate, position);
+                instance->processBlock (view, midi);
+                ASSERT_EQ (countNonFinite (view, n), 0) << "block " << block << " of " << n;
+                energy += sumOfSquares (view, 0, n);
+            }
+            if (isLv2())
+            {
+                for (int block = 0; block < 3; ++block)
+                {
+                    fillBass (buffer, longBlock, rate, position);
+                    instance->processBlock (buffer, midi);
+                    ASSERT_EQ (countNonFinite (buffer, longBlock), 0) << "long block " << block;
+                    energy += sumOfSquares (buffer, 0, longBlock);
+                }
+            }
+            EXPECT_GT (energy, 0.0);
+            instance->releaseResources();
+        }
+    }
+}
+
+namespace
+{
+struct BadInput
+{
+    const char* name;
+    float value;
+};
+
+const BadInput badInputs[] = {
+    { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    { "+infinity", std::numeric_limits<float>::infinity() },
+    { "-infinity", -std::numeric_limits<float>::infinity() },
+    { "largest float", std::numeric_limits<float>::max() },
+    { "denormal", 1.0e-40f },
+    { "smallest denormal", std::numeric_limits<float>::denorm_min() },
+    { "negative denormal", -1.0e-39f },
+};
+} // namespace
+
+// Whatever a broken upstream plug-in or a bad file feeds in, the output stays
+// finite and free of denormals, and the plug-in sounds again once the input
+// is audio again.
+TEST_P (HostedPlugin, NonFiniteAndDenormalInputKeepTheOutputFinite)
+{
+    prepare();
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    int64_t position = 0;
+
+    for (const auto& bad : badInputs)
+    {
+        SCOPED_TRACE (bad.name);
+        // Scattered bad samples within music, then whole blocks of them.
+        for (int block = 0; block < 4; ++block)
+        {
+            fillBass (buffer, 256, 48000.0, position);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = block % 3; i < 256; i += (block < 2 ? 37 : 1))
+                    buffer.setSample (ch, i, bad.value);
+            instance->processBlock (buffer, midi);
+            ASSERT_EQ (countNonFinite (buffer, 256), 0) << "block " << block;
+            EXPECT_EQ (countSubnormal (buffer, 256), 0) << "block " << block;
+        }
+
+        double energy = 0.0;
+        for (int block = 0; block < 40; ++block)
+        {
+            fillBass (buffer, 256, 48000.0, position);
+            instance->processBlock (buffer, midi);
+            ASSERT_EQ (countNonFinite (buffer, 256), 0) << "clean block " << block;
+            if (block >= 20)
+                energy += sumOfSquares (buffer, 0, 256);
+        }
+        EXPECT_GT (energy, 1e-6) << "silent after the bad input";
+    }
+}
+
+namespace
+{
+struct LayoutCase
+{
+    const char* name;
+    juce::AudioChannelSet in, out;
+    bool supported;
+};
+
+const LayoutCase layoutCases[] = {
+    { "mono to mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+    { "mono to stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },
+    { "stereo to stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+    { "stereo to mono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+    { "mono to 5.1", juce::AudioChannelSet::mono(), juce::AudioChannelSet::create5point1(), false },
+    { "stereo to quadraphonic", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::quadraphonic(), false },
+    { "7.1 to 7.1", juce::AudioChannelSet::create7point1(), juce::AudioChannelSet::create7point1(), false },
+};
+} // namespace
+
+// The three layouts a bass track can have are taken and processed on every
+// output channel; every other layout is refused, so no host ever gets an
+// output channel the plug-in would leave dry. An LV2's ports are fixed in its
+// bundle (stereo in, stereo out), so there only stereo to stereo can be taken.
+// (Switching a bus off is not a layout here: a VST3 host may deactivate any
+// bus, and JUCE's client then feeds the plug-in silence, never dry audio.)
+TEST_P (HostedPlugin, TakesTheThreeBassLayoutsAndRefusesTheRest)
+{
+    for (const auto& layoutCase : layoutCases)
+    {
+        SCOPED_TRACE (layoutCase.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (layoutCase.in);
+        layout.outputBuses.add (layoutCase.out);
+
+        const bool expected = layoutCase.supported
+                              && (! isLv2() || (layoutCase.in == juce::AudioChannelSet::stereo()
+                                                && layoutCase.out == juce::AudioChannelSet::stereo()));
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), expected);
+        if (! expected)
+            continue;
+
+        ASSERT_TRUE (instance->setBusesLayout (layout));
+        const int ins = layoutCase.in.size(), outs = layoutCase.out.size();
+        ASSERT_EQ (instance->getTotalNumInputChannels(), ins);
+        ASSERT_EQ (instance->getTotalNumOutputChannels(), outs);
+        instance->prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> buffer (juce::jmax (ins, outs), 256);
+        juce::MidiBuffer midi;
+        int64_t position = 0;
+        std::vector<double> energy ((size_t) outs, 0.0);
+        double dryDifference = 0.0;
+        for (int block = 0; block < 20; ++block)
+        {
+            fillBass (buffer, 256, 48000.0, position);
+            juce::AudioBuffer<float> dry (buffer);
+            instance->processBlock (buffer, midi);
+            ASSERT_EQ (countNonFinite (buffer, 256), 0);
+            for (int ch = 0; ch < outs; ++ch)
+                energy[(size_t) ch] += sumOfSquares (buffer, ch, 256);
+            for (int i = 0; i < 256; ++i)
+                dryDifference += std::abs (buffer.getSample (outs - 1, i) - dry.getSample (outs - 1, i));
+        }
+        for (int ch = 0; ch < outs; ++ch)
+            EXPECT_GT (energy[(size_t) ch], 0.0) << "output channel " << ch;
+        EXPECT_GT (dryDifference, 1.0) << "last output channel carries the dry input";
+        instance->releaseResources();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
 
 int main (int argc, char** argv)
 {
+    // JUCE prepares X for use from several threads, and keeps X errors from
+    // ending the process, only in an application: a host is one. (The hosted
+    // plug-ins draw from threads of their own.)
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

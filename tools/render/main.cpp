@@ -1,203 +1,95 @@
 // gravelmoor-render: runs the Gravelmoor processor over an audio file the way
 // a host would, for re-amping a recorded DI track from the command line.
+//
+// Results (--tuner readings, --list-params, --list-presets) go to stdout so
+// they can be piped; progress, notes and the summary go to stderr.
+#include "AudioInput.h"
+#include "Numbers.h"
+#include "ParameterText.h"
+#include "Settings.h"
 #include "core/PluginProcessor.h"
-#include "core/SavedState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace
 {
 const char* const usage =
-    "usage: gravelmoor-render INPUT OUTPUT [--state FILE] [--set ID=VALUE ...] [--block N] [--tuner]\n"
+    "usage: gravelmoor-render INPUT OUTPUT [--preset NAME | --state FILE] [--set ID=VALUE ...]\n"
+    "                         [--tail SECONDS] [--block N] [--tuner]\n"
     "       gravelmoor-render --list-params\n"
+    "       gravelmoor-render --list-presets\n"
     "\n"
     "Runs Gravelmoor over INPUT (WAV, AIFF or FLAC) at the file's own rate and writes\n"
-    "OUTPUT as a 32-bit float WAV with the same rate and channel count.\n"
-    "  --state FILE     settings saved by the plug-in (its state bytes or the XML document)\n"
-    "  --set ID=VALUE   a parameter in its own range; switches take on/off or 1/0\n"
+    "OUTPUT as a 32-bit float WAV with the same rate; mono and stereo inputs keep their\n"
+    "channel count, inputs with more channels give a mono file of the first channel.\n"
+    "  --preset NAME    start from a built-in preset (--list-presets shows them)\n"
+    "  --state FILE     start from settings saved by the plug-in (its state bytes or\n"
+    "                   the XML document, values 0 to 1)\n"
+    "  --set ID=VALUE   a parameter in its own range; switches take on/off or 1/0;\n"
+    "                   cab, playerStyle and the ORDER positions also take entry names\n"
+    "  --tail SECONDS   extra output after the input ends, 0 to 600 (default: until\n"
+    "                   the output has stayed below -90 dBFS for 0.5 s, at most 20 s)\n"
     "  --block N        block size in samples, 1 to 8192 (default 512)\n"
     "  --tuner          switch the tuner on and print, once per second of input, the\n"
     "                   time, the detected note, its deviation (-50 to +50) and frequency\n"
-    "  --list-params    print every parameter with its range and default\n";
+    "  --list-params    print every parameter with its range, default and entries\n"
+    "  --list-presets   print the built-in presets\n";
 
 struct Failure
 {
     juce::String message;
 };
 
+struct Interrupted
+{
+    int signal;
+};
+
 [[noreturn]] void fail (const juce::String& message) { throw Failure { message }; }
 
-juce::String kindOf (const juce::RangedAudioParameter* p)
+// Set by SIGINT/SIGTERM; the render loop checks it after every block, so the
+// temporary file is removed by the normal unwinding and an older output file
+// stays as it was.
+volatile std::sig_atomic_t interruptSignal = 0;
+
+void onInterrupt (int signal) { interruptSignal = signal; }
+
+void catchInterrupts()
 {
-    if (dynamic_cast<const juce::AudioParameterBool*> (p) != nullptr)
-        return "bool";
-    if (dynamic_cast<const juce::AudioParameterInt*> (p) != nullptr)
-        return "int";
-    return "float";
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART; // file writes carry on; the loop stops at the next block
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
 }
 
-juce::String formatNumber (float v)
+void stopIfInterrupted()
 {
-    return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    if (interruptSignal != 0)
+        throw Interrupted { (int) interruptSignal };
 }
 
-juce::String rangeOf (const juce::RangedAudioParameter* p)
-{
-    if (kindOf (p) == "bool")
-        return "off/on";
-    const auto& r = p->getNormalisableRange();
-    return formatNumber (r.start) + " to " + formatNumber (r.end);
-}
-
-juce::String defaultOf (const juce::RangedAudioParameter* p)
-{
-    const float plain = p->convertFrom0to1 (p->getDefaultValue());
-    if (kindOf (p) == "bool")
-        return plain >= 0.5f ? "on" : "off";
-    return formatNumber (plain);
-}
-
-juce::Array<juce::RangedAudioParameter*> parametersOf (juce::AudioProcessor& processor)
-{
-    juce::Array<juce::RangedAudioParameter*> result;
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            result.add (ranged);
-    return result;
-}
-
-void listParameters (juce::AudioProcessor& processor)
-{
-    std::printf ("%-24s %-20s %-6s %-14s %s\n", "ID", "NAME", "KIND", "RANGE", "DEFAULT");
-    for (auto* p : parametersOf (processor))
-        std::printf ("%-24s %-20s %-6s %-14s %s\n", p->paramID.toRawUTF8(), p->getName (64).toRawUTF8(),
-                     kindOf (p).toRawUTF8(), rangeOf (p).toRawUTF8(), defaultOf (p).toRawUTF8());
-}
-
-int editDistance (const juce::String& a, const juce::String& b)
-{
-    const auto x = a.toLowerCase(), y = b.toLowerCase();
-    const int n = x.length(), m = y.length();
-    std::vector<int> previous ((size_t) m + 1), current ((size_t) m + 1);
-    for (int j = 0; j <= m; ++j)
-        previous[(size_t) j] = j;
-    for (int i = 1; i <= n; ++i)
-    {
-        current[0] = i;
-        for (int j = 1; j <= m; ++j)
-            current[(size_t) j] = std::min ({ previous[(size_t) j] + 1, current[(size_t) j - 1] + 1,
-                                              previous[(size_t) j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1) });
-        std::swap (previous, current);
-    }
-    return previous[(size_t) m];
-}
-
-juce::String closestIds (juce::AudioProcessor& processor, const juce::String& id)
-{
-    std::vector<std::pair<int, juce::String>> scored;
-    for (auto* p : parametersOf (processor))
-        scored.emplace_back (editDistance (id, p->paramID), p->paramID);
-    std::sort (scored.begin(), scored.end());
-    juce::StringArray best;
-    for (size_t i = 0; i < scored.size() && i < 3; ++i)
-        best.add (scored[i].second);
-    return best.joinIntoString (", ");
-}
-
-// Applies one --set ID=VALUE, as plain value in the parameter's own range.
-void applySetting (juce::AudioProcessor& processor, const juce::String& assignment)
-{
-    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    if (! assignment.contains ("=") || id.isEmpty() || text.isEmpty())
-        fail ("--set expects ID=VALUE, got \"" + assignment + "\"");
-
-    juce::RangedAudioParameter* parameter = nullptr;
-    for (auto* p : parametersOf (processor))
-        if (p->paramID == id)
-            parameter = p;
-    if (parameter == nullptr)
-        fail ("unknown parameter \"" + id + "\"; closest: " + closestIds (processor, id)
-              + " (--list-params lists all)");
-
-    float plain = 0.0f;
-    if (kindOf (parameter) == "bool")
-    {
-        const auto t = text.toLowerCase();
-        if (t == "on" || t == "1" || t == "true")
-            plain = 1.0f;
-        else if (t == "off" || t == "0" || t == "false")
-            plain = 0.0f;
-        else
-            fail ("parameter " + id + " is a switch: use on/off or 1/0, got \"" + text + "\"");
-    }
-    else
-    {
-        const auto t = text.toStdString();
-        char* end = nullptr;
-        const double value = std::strtod (t.c_str(), &end);
-        if (end == t.c_str() || *end != '\0' || ! std::isfinite (value))
-            fail ("parameter " + id + " needs a number, got \"" + text + "\"");
-        const auto& range = parameter->getNormalisableRange();
-        if (value < range.start || value > range.end)
-            fail ("value " + text + " for " + id + " is outside its range " + rangeOf (parameter));
-        if (kindOf (parameter) == "int" && value != std::floor (value))
-            fail ("parameter " + id + " takes whole numbers, got \"" + text + "\"");
-        plain = (float) value;
-    }
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-void applyStateFile (GravelmoorAudioProcessor& processor, const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.getSize() == 0)
-        fail ("cannot read state file " + file.getFullPathName());
-    if (bytes.getSize() > SavedState::maximumSize)
-        fail ("state file " + file.getFullPathName() + " is too large to be Gravelmoor settings");
-
-    // Either the plug-in's own state bytes, or the XML document inside them;
-    // both go through the plug-in's own strict reader.
-    auto document = SavedState::parseBytes (bytes.getData(), bytes.getSize());
-    const bool plainText = ! document.has_value();
-    if (plainText)
-        document = SavedState::parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (! document || ! juce::String (document->tag).equalsIgnoreCase (GravelmoorAudioProcessor::stateTag))
-        fail ("state file " + file.getFullPathName() + " holds no Gravelmoor settings");
-
-    if (plainText)
-    {
-        juce::MemoryBlock wrapped;
-        juce::MemoryOutputStream out (wrapped, false);
-        out.writeInt ((int) SavedState::magic);
-        out.writeInt ((int) bytes.getSize());
-        out.write (bytes.getData(), bytes.getSize());
-        out.writeByte (0);
-        out.flush();
-        bytes = wrapped;
-    }
-    processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-}
-
-bool isSupportedRate (double rate)
-{
-    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
-        if (rate == r)
-            return true;
-    return false;
-}
+constexpr double maximumTail = 600.0;
+constexpr double autoTailLimit = 20.0;
+constexpr double quietDuration = 0.5;
+const float quietLevel = juce::Decibels::decibelsToGain (-90.0f);
 
 struct Options
 {
-    juce::String input, output, stateFile;
+    juce::String input, output, stateFile, preset;
     juce::StringArray settings;
     int block = 512;
+    std::optional<double> tail; // seconds; none: until the output is quiet
     bool listParams = false;
+    bool listPresets = false;
     bool tuner = false;
 };
 
@@ -215,8 +107,12 @@ Options parseArguments (const juce::StringArray& args)
         };
         if (a == "--list-params")
             options.listParams = true;
+        else if (a == "--list-presets")
+            options.listPresets = true;
         else if (a == "--state")
             options.stateFile = next();
+        else if (a == "--preset")
+            options.preset = next();
         else if (a == "--set")
             options.settings.add (next());
         else if (a == "--tuner")
@@ -224,9 +120,18 @@ Options parseArguments (const juce::StringArray& args)
         else if (a == "--block")
         {
             const auto text = next();
-            if (! text.containsOnly ("0123456789") || text.isEmpty() || text.getIntValue() < 1 || text.getIntValue() > 8192)
+            const auto value = Numbers::parseWhole (text);
+            if (! value || *value < 1 || *value > GravelmoorAudioProcessor::maxBlock)
                 fail ("--block takes a whole number from 1 to 8192, got \"" + text + "\"");
-            options.block = text.getIntValue();
+            options.block = (int) *value;
+        }
+        else if (a == "--tail")
+        {
+            const auto text = next();
+            const auto value = Numbers::parseDecimal (text);
+            if (! value || *value < 0.0 || *value > maximumTail)
+                fail ("--tail takes seconds from 0 to 600, got \"" + text + "\"");
+            options.tail = *value;
         }
         else if (a == "-h" || a == "--help")
         {
@@ -238,14 +143,41 @@ Options parseArguments (const juce::StringArray& args)
         else
             positional.add (a);
     }
-    if (options.listParams)
+    if (options.listParams || options.listPresets)
         return options;
     if (positional.size() != 2)
         fail ("expected INPUT and OUTPUT");
+    if (options.preset.isNotEmpty() && options.stateFile.isNotEmpty())
+        fail ("--preset and --state both give the whole state: use one, then --set for changes");
     options.input = positional[0];
     options.output = positional[1];
     return options;
 }
+
+void applySetting (GravelmoorAudioProcessor& processor, const juce::String& assignment)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (! assignment.contains ("=") || id.isEmpty() || text.isEmpty())
+        fail ("--set expects ID=VALUE, got \"" + assignment + "\"");
+
+    auto* parameter = ParameterText::find (processor, id);
+    if (parameter == nullptr)
+        fail ("unknown parameter \"" + id + "\"; closest: " + ParameterText::closestIds (processor, id)
+              + " (--list-params lists all)");
+    const float plain = ParameterText::plainValueFor (processor, parameter, text);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+bool isSupportedRate (double rate)
+{
+    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        if (rate == r)
+            return true;
+    return false;
+}
+
+bool isOn (juce::AudioParameterBool* p) { return p->get(); }
 
 int render (const Options& options)
 {
@@ -262,27 +194,34 @@ int render (const Options& options)
     if (! outputFile.getParentDirectory().isDirectory())
         fail ("output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
-    if (reader == nullptr)
-        fail ("cannot read " + inputFile.getFullPathName() + " as WAV, AIFF or FLAC audio");
+    catchInterrupts();
 
-    const double rate = reader->sampleRate;
-    const int channels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
+    AudioInput input (inputFile);
+    const double rate = input.sampleRate();
+    const int fileChannels = input.channels();
+    const auto length = input.length();
     if (! isSupportedRate (rate))
         fail ("unsupported sample rate " + juce::String (rate, 0)
               + " Hz; Gravelmoor runs at 44100, 48000, 88200, 96000, 176400 or 192000 Hz");
-    if (channels < 1)
+    if (fileChannels < 1)
         fail ("input has no audio channels");
-    if (channels > 2)
-        fail ("input has " + juce::String (channels) + " channels; Gravelmoor takes a mono or stereo bass track");
+    if (length < 1)
+        fail ("input holds no audio samples: " + inputFile.getFullPathName());
+
+    // The plug-in takes mono or stereo and processes the first channel; with
+    // more channels the others would only be passed through dry, so the
+    // render takes the first channel alone and writes a mono file.
+    const int channels = fileChannels <= 2 ? fileChannels : 1;
+    if (fileChannels > 2)
+        std::fprintf (stderr, "input has %d channels: Gravelmoor processes the first one; writing a mono file\n",
+                      fileChannels);
 
     auto processor = std::make_unique<GravelmoorAudioProcessor>();
     processor->setPlayConfigDetails (channels, channels, rate, options.block);
+    if (options.preset.isNotEmpty())
+        Settings::applyPreset (*processor, options.preset);
     if (options.stateFile.isNotEmpty())
-        applyStateFile (*processor, cwd.getChildFile (options.stateFile));
+        Settings::applyStateFile (*processor, cwd.getChildFile (options.stateFile));
     for (const auto& s : options.settings)
         applySetting (*processor, s);
     if (options.tuner)
@@ -306,27 +245,72 @@ int render (const Options& options)
     processor->prepareToPlay (rate, options.block);
 
     const auto started = std::chrono::steady_clock::now();
-    const bool showProgress = length > (juce::int64) (rate * 5.0);
+    const auto fixedTail = options.tail ? (juce::int64) std::llround (*options.tail * rate) : 0;
+    const auto autoTailMax = (juce::int64) std::llround (autoTailLimit * rate);
+    const auto quietNeeded = (juce::int64) std::llround (quietDuration * rate);
+    const auto knownTotal = length + fixedTail;
+    const bool showProgress = knownTotal > (juce::int64) (rate * 5.0);
     // On a terminal one line is rewritten; in a log, a line every quarter.
     const bool terminal = isatty (fileno (stderr)) != 0;
     const int progressStep = terminal ? 10 : 25;
-    int lastPercent = -1;
+    int lastStep = -1;
     juce::int64 nextTunerReport = (juce::int64) rate;
+    juce::int64 quietRun = 0; // output samples in a row below the quiet level
+    float outputPeak = 0.0f;
     juce::AudioBuffer<float> buffer (channels, options.block);
     juce::MidiBuffer midi;
 
-    for (juce::int64 position = 0; position < length; position += options.block)
+    // Returns how many samples of the block to keep: all of them, or, in an
+    // automatic tail, up to the sample where the output has been quiet long enough.
+    auto processAndWrite = [&] (int n, bool inTail) -> int
     {
-        const int n = (int) std::min<juce::int64> (options.block, length - position);
-        buffer.setSize (channels, n, false, false, true);
-        if (! reader->read (&buffer, 0, n, position, true, true))
-            fail ("read error in " + inputFile.getFullPathName() + " at sample " + juce::String (position));
         {
             const juce::ScopedLock lock (processor->getCallbackLock());
             processor->processBlock (buffer, midi);
         }
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        int keep = n;
+        for (int i = 0; i < n; ++i)
+        {
+            float peak = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+            quietRun = peak < quietLevel ? quietRun + 1 : 0;
+            outputPeak = std::max (outputPeak, peak);
+            if (inTail && ! options.tail && quietRun >= quietNeeded)
+            {
+                keep = i + 1;
+                break;
+            }
+        }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, keep))
             fail ("write error on " + temporary.getFile().getFullPathName() + " (disk full?)");
+        return keep;
+    };
+
+    // Quick renders stay quiet: progress starts once a render has taken a second.
+    bool progressShown = false;
+    auto showProgressAt = [&] (juce::int64 done)
+    {
+        if (! showProgress || std::chrono::steady_clock::now() - started < std::chrono::seconds (1))
+            return;
+        progressShown = true;
+        const int percent = (int) (100 * std::min (done, knownTotal) / knownTotal);
+        if (percent / progressStep != lastStep)
+        {
+            std::fprintf (stderr, terminal ? "\rrendering %3d%%" : "rendering %3d%%\n", percent);
+            std::fflush (stderr);
+            lastStep = percent / progressStep;
+        }
+    };
+
+    for (juce::int64 position = 0; position < length; position += options.block)
+    {
+        stopIfInterrupted();
+        showProgressAt (position);
+        const int n = (int) std::min<juce::int64> (options.block, length - position);
+        buffer.setSize (channels, n, false, false, true);
+        input.read (buffer, n, position);
+        processAndWrite (n, false);
 
         // One reading per second of input: what the tuner shows at that moment.
         while (options.tuner && position + n >= nextTunerReport)
@@ -340,34 +324,68 @@ int render (const Options& options)
             std::fflush (stdout);
             nextTunerReport += (juce::int64) rate;
         }
-
-        if (showProgress)
-        {
-            const int percent = (int) (100 * (position + n) / length);
-            if (percent / progressStep != lastPercent / progressStep)
-            {
-                std::fprintf (stderr, terminal ? "\rrendering %3d%%" : "rendering %3d%%\n", percent);
-                std::fflush (stderr);
-                lastPercent = percent;
-            }
-        }
     }
-    if (showProgress && terminal)
+
+    // The tail: silence in, so delay and reverb ring out. A running groove or
+    // loop never goes quiet, so the automatic tail leaves them out.
+    juce::int64 tail = 0;
+    const bool drumsRunning = isOn (processor->params.play) || isOn (processor->params.record);
+    juce::int64 tailLimit = options.tail ? fixedTail : (drumsRunning ? 0 : autoTailMax);
+    if (! options.tail && quietRun >= quietNeeded)
+        tailLimit = 0;
+    if (! options.tail && drumsRunning)
+        std::fprintf (stderr, "the rhythm player is running: no automatic tail (give --tail SECONDS for one)\n");
+    while (tail < tailLimit)
+    {
+        stopIfInterrupted();
+        showProgressAt (length + tail);
+        const int n = (int) std::min<juce::int64> (options.block, tailLimit - tail);
+        buffer.setSize (channels, n, false, false, true);
+        buffer.clear();
+        const int kept = processAndWrite (n, true);
+        tail += kept;
+        if (kept < n)
+            break;
+    }
+    showProgressAt (length + tail);
+    if (progressShown && terminal)
         std::fprintf (stderr, "\n");
 
     processor->releaseResources();
     if (! writer->flush())
         fail ("write error on " + temporary.getFile().getFullPathName());
     writer.reset();
+    stopIfInterrupted();
     if (! temporary.overwriteTargetFileWithTemporary())
         fail ("cannot move the rendered file into place at " + outputFile.getFullPathName());
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     const double duration = (double) length / rate;
-    std::fprintf (stderr, "rendered %.2f s of audio (%d ch, %.0f Hz) in %.2f s, %.1fx real time -> %s\n",
-                  duration, channels, rate, seconds, seconds > 0.0 ? duration / seconds : 0.0,
-                  outputFile.getFullPathName().toRawUTF8());
+    const double tailSeconds = (double) tail / rate;
+    const float peakDb = juce::Decibels::gainToDecibels (outputPeak, -200.0f);
+    std::fprintf (stderr, "rendered %.2f s of audio + %.2f s tail (%d ch, %.0f Hz) in %.2f s, %.1fx real time, "
+                  "peak %+.1f dBFS -> %s\n",
+                  duration, tailSeconds, channels, rate, seconds, seconds > 0.0 ? (duration + tailSeconds) / seconds : 0.0,
+                  (double) peakDb, outputFile.getFullPathName().toRawUTF8());
+
+    // The float file keeps peaks above full scale, but a DAW or an audio
+    // interface would clip them. The main volume is the last gain before the
+    // output (only the drums come after it), so scaling it scales the peak.
+    if (outputPeak > 1.0f)
+    {
+        const float volume = processor->params.volume->get();
+        const float suggested = volume * juce::Decibels::decibelsToGain (-1.0f - peakDb);
+        std::fprintf (stderr, "note: the output peaks %.1f dB above full scale, which a DAW or an audio interface "
+                      "would clip; --set volume=%.2f brings the peak to about -1 dBFS\n",
+                      (double) peakDb, (double) suggested);
+    }
     return 0;
+}
+
+void listPresets()
+{
+    for (const auto& preset : Settings::presets())
+        std::printf ("%-16s %s\n", preset.name.toRawUTF8(), preset.description.toRawUTF8());
 }
 } // namespace
 
@@ -378,22 +396,36 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
+    juce::String message;
     try
     {
         const auto options = parseArguments (args);
         if (options.listParams)
         {
             auto processor = std::make_unique<GravelmoorAudioProcessor>();
-            listParameters (*processor);
+            std::fputs (ParameterText::listing (*processor).toRawUTF8(), stdout);
+            return 0;
+        }
+        if (options.listPresets)
+        {
+            listPresets();
             return 0;
         }
         return render (options);
     }
-    catch (const Failure& failure)
+    catch (const Interrupted& interrupted)
     {
-        std::fprintf (stderr, "gravelmoor-render: %s\n", failure.message.toRawUTF8());
-        if (args.isEmpty())
-            std::fprintf (stderr, "%s", usage);
-        return 1;
+        std::fprintf (stderr, "gravelmoor-render: interrupted by %s; the output file was left as it was\n",
+                      interrupted.signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return 128 + interrupted.signal;
     }
+    catch (const Failure& failure) { message = failure.message; }
+    catch (const ParameterText::Failure& failure) { message = failure.message; }
+    catch (const Settings::Failure& failure) { message = failure.message; }
+    catch (const AudioInput::Failure& failure) { message = failure.message; }
+
+    std::fprintf (stderr, "gravelmoor-render: %s\n", message.toRawUTF8());
+    if (args.isEmpty())
+        std::fprintf (stderr, "%s", usage);
+    return 1;
 }

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+#include "core/PluginProcessor.h"
+#include "editor/LookAndFeels.h"
+#include "editor/PedalComponents.h"
+
+// The plug-in window: the amplifier face, the pedal board in two scrolling
+// strips, the tuner, the level meters and the player and looper controls.
+//
+// Every setting shown here is a processor parameter. Each control is bound to
+// its parameter by index: parameterControls[i] belongs to parameter i of the
+// processor. The window holds no setting of its own, so closing and reopening
+// it rebuilds the same picture from the parameters.
+class GravelmoorAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                       public juce::Timer,
+                                       public juce::ComboBox::Listener,
+                                       public juce::Slider::Listener,
+                                       public juce::Button::Listener
+{
+public:
+    static constexpr int windowWidth = 1300;
+    static constexpr int windowHeight = 730;
+    static constexpr int timerPeriodMs = 33;
+    static constexpr int pedalCount = GravelmoorAudioProcessor::pedalCount;
+
+    static constexpr const char* webAddress = "https://gravelmoor.audio";
+    static constexpr const char* webLinkText = "Visit gravelmoor.audio";
+    static constexpr const char* supportAddress = "https://gravelmoor.audio/support";
+    static constexpr const char* supportLinkText = "Pay me a beer";
+
+    explicit GravelmoorAudioProcessorEditor (GravelmoorAudioProcessor&);
+    ~GravelmoorAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void buttonClicked (juce::Button*) override;
+
+    // Shows the current cabinet, style and beat count in the three combo
+    // boxes without notifying anyone. Message thread only: the processor posts
+    // it here when it is prepared (a restored state, a new sample rate).
+    void refreshComboBoxes();
+
+    // Posts refreshComboBoxes to the message thread for the given window, if
+    // it is one of ours and still open when the message arrives. Any thread;
+    // never waits.
+    static void refreshComboBoxesAsync (juce::Component::SafePointer<juce::AudioProcessorEditor> editor);
+
+    // The bounds `resized` gives the control named `id` (exact match); empty
+    // for a name without a place in the window.
+    static juce::Rectangle<int> controlBounds (const juce::String& id);
+    // The width of a pedal view with n knobs, and the bounds of its knob k.
+    static int pedalViewWidth (int knobCount);
+    static juce::Rectangle<int> pedalKnobBounds (int knobCount, int knob);
+
+    //==========================================================================
+    juce::Image backgroundImage;
+    juce::Image jackImage;
+    juce::Image logoImage;
+
+    juce::OwnedArray<juce::Slider> pedalKnobs[pedalCount];
+    juce::OwnedArray<juce::ToggleButton> pedalSwitches[pedalCount];
+    juce::OwnedArray<juce::ToggleButton> pedalSideButtons[pedalCount];
+    juce::OwnedArray<juce::ToggleButton> nextButtons[pedalCount];
+    juce::OwnedArray<juce::ToggleButton> previousButtons[pedalCount];
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<juce::ComboBox> comboBoxes;
+    juce::OwnedArray<juce::Label> hiddenLabels;
+    juce::OwnedArray<juce::ToggleButton> toggleButtons;
+    juce::HyperlinkButton webLink, donationLink;
+    juce::Slider tunerMeter;
+    PedalBoardComponent pedalBoard;
+    PedalLoopComponent pedalLoop;
+    juce::Viewport pedalBoardViewport, pedalLoopViewport;
+    // parameterControls[i] is the control of parameter i (not owned).
+    juce::Array<juce::Component*> parameterControls;
+    PedalComponent pedalViews[pedalCount];
+    titleComponent stripTitles[4];
+
+    // Declared after the controls, so they are destroyed first: the
+    // destructor detaches every control from them.
+    AmpLookAndFeel ampLook;
+    CommandLookAndFeel commandLook;
+    PedalLookAndFeel pedalLook;
+    TunerLookAndFeel tunerLook;
+    PreviousLookAndFeel previousLook;
+    NextLookAndFeel nextLook;
+
+    GravelmoorAudioProcessor& processor;
+
+private:
+    // The parameter behind a control, or null for a control that has none
+    // (the arrow buttons, the tuner meter).
+    int parameterIndexOf (const juce::Component*) const;
+    juce::RangedAudioParameter* parameterAt (int index) const;
+    // Parameter i's current plain value (its last finite one, should a host
+    // have sent something else).
+    float plainValue (int index) const;
+    float plainValue (const juce::RangedAudioParameter*) const;
+    bool isOn (const juce::RangedAudioParameter* p) const { return plainValue (p) >= 0.5f; }
+
+    // Writes a plain value when it differs from the parameter's, announcing
+    // it to the host. A discrete user action (a click, a choice) is one whole
+    // gesture; a slider being dragged has its gesture opened and closed by
+    // the drag.
+    void writeParameter (juce::RangedAudioParameter&, float plain, bool asGesture);
+
+    // Shows `value` in a combo box: its entry if it has one, otherwise the
+    // number itself (a cabinet value without a cabinet shows "none").
+    void showComboValue (juce::ComboBox&, int value, juce::NotificationType);
+
+    void addSlider (juce::Slider&, juce::RangedAudioParameter&, juce::Slider::SliderStyle, juce::LookAndFeel*);
+    void addToggle (juce::ToggleButton&, juce::RangedAudioParameter&, juce::LookAndFeel*);
+    void addComboBox (juce::RangedAudioParameter&);
+    void setUpStrip (juce::Viewport&, juce::Component& content, int x, titleComponent& left, titleComponent& right);
+    void configureLinks();
+
+    // Moves slot s one place along the chain (forward = towards the output),
+    // crossing the amplifier at the end of the left strip.
+    void movePedal (int slot, bool forward);
+    // Slot s sits before the amplifier (left strip).
+    bool slotIsBefore (int slot) const;
+    int orderValue (int position) const;
+
+    // What the pedal views were last laid out from: the six chain positions
+    // and the six placements. The timer relays them out when these change
+    // (host automation, a restored state).
+    std::array<int, 2 * pedalCount> pedalLayoutInputs() const;
+    std::array<int, 2 * pedalCount> laidOutPedals {};
+
+    // The slider whose drag has a change gesture open.
+    juce::Slider* draggedSlider = nullptr;
+    juce::String shownNote;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessorEditor)
+};

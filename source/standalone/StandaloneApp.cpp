@@ -1,0 +1,175 @@
+// The Standalone application: JUCE's plug-in window and audio set-up, with
+// settings that are written as soon as they change and when the desktop ends
+// the app with SIGTERM, SIGINT or SIGHUP, not only when the window's close
+// button is used. Built with JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+// (cmake/PluginWrappers.cmake).
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <atomic>
+#include <csignal>
+#include <vector>
+
+namespace
+{
+// Set by the signal handler, read by the message thread: a lock-free atomic is
+// all a handler may touch.
+std::atomic<int> quitSignal { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void onQuitSignal (int signalNumber)
+{
+    quitSignal.store (signalNumber);
+}
+
+void installQuitSignalHandlers()
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        sigaction (signalNumber, &action, nullptr);
+#endif
+}
+} // namespace
+
+class GravelmoorStandaloneApp final : public juce::JUCEApplication,
+                                      private juce::Timer,
+                                      private juce::AudioProcessorListener,
+                                      private juce::ChangeListener
+{
+public:
+    GravelmoorStandaloneApp()
+    {
+        // The same file JUCE's own standalone app uses (~/.config/Gravelmoor.settings).
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+#endif
+        appProperties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        installQuitSignalHandlers();
+
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false);
+
+        auto& holder = *window->pluginHolder;
+        if (auto* processor = holder.processor.get())
+        {
+            // The level meters move with the audio; they are displays, not
+            // settings, and do not count as a change.
+            for (auto* parameter : processor->getParameters())
+                countsAsSetting.push_back (parameter->isAutomatable()
+                                           && parameter->getCategory() == juce::AudioProcessorParameter::genericParameter);
+            processor->addListener (this);
+        }
+        holder.deviceManager.addChangeListener (this);
+
+        window->setVisible (true);
+        startTimer (timerPeriodMs);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        if (window != nullptr)
+        {
+            auto& holder = *window->pluginHolder;
+            holder.deviceManager.removeChangeListener (this);
+            if (auto* processor = holder.processor.get())
+                processor->removeListener (this);
+            holder.savePluginState();
+            window = nullptr; // saves the window position and the audio set-up
+        }
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    static constexpr int timerPeriodMs = 200;
+
+    void timerCallback() override
+    {
+        if (quitSignal.exchange (0) != 0)
+        {
+            stopTimer();
+            systemRequestedQuit();
+            return;
+        }
+
+        if (settingsChanged.exchange (false))
+            saveSettings();
+    }
+
+    void saveSettings()
+    {
+        if (window == nullptr)
+            return;
+        auto& holder = *window->pluginHolder;
+        holder.savePluginState();
+        holder.saveAudioDeviceState();
+        appProperties.saveIfNeeded();
+    }
+
+    // Any thread, the audio thread included: only a flag is set here; the
+    // timer writes the file on the message thread.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index >= 0 && (size_t) index < countsAsSetting.size() && countsAsSetting[(size_t) index])
+            settingsChanged.store (true);
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged || details.programChanged)
+            settingsChanged.store (true);
+    }
+
+    // The audio device manager: a device, rate or buffer size was chosen.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { saveSettings(); }
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::vector<bool> countsAsSetting; // written before listening, then only read
+    std::atomic<bool> settingsChanged { false };
+};
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new GravelmoorStandaloneApp();
+}

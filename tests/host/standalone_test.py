@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""Runs the built Standalone as a desktop would: under an X display, with and
+without a JACK server, ended by SIGTERM or SIGINT, and checks that its
+settings file is written each time.
+
+Usage: standalone_test.py PATH_TO_STANDALONE_EXECUTABLE
+Needs an X display (run under xvfb-run). The JACK case needs jackd (Debian
+package jackd2) and is skipped without it.
+"""
+
+import array
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+import xml.etree.ElementTree as ElementTree
+
+APP = None
+SETTINGS_NAME = "Gravelmoor.settings"
+START_TIMEOUT = 30.0
+EXIT_TIMEOUT = 15.0
+
+
+def wait_for(predicate, timeout, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def read_settings(path):
+    """The settings file's values: name -> text, or the child XML for audioSetup."""
+    values = {}
+    for value in ElementTree.parse(path).getroot().iter("VALUE"):
+        children = list(value)
+        values[value.get("name")] = children[0] if children else value.get("val")
+    return values
+
+
+def saved_plugin_state(path):
+    """The plug-in state in the settings file, or None (no file, or one being written)."""
+    try:
+        return read_settings(path).get("filterState")
+    except (OSError, ElementTree.ParseError):
+        return None
+
+
+def handles_quit_signals(pid):
+    """True once the process catches SIGTERM and SIGINT itself (its handlers are in place)."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    caught = int(line.split()[1], 16)
+                    return all(caught & (1 << (s - 1)) for s in (signal.SIGTERM, signal.SIGINT))
+    except OSError:
+        pass
+    return False
+
+
+class StandaloneRun:
+    """One run of the app with its own HOME and its own JACK server name."""
+
+    def __init__(self, home, jack_server):
+        self.settings = os.path.join(home, ".config", SETTINGS_NAME)
+        env = dict(os.environ)
+        env["HOME"] = home
+        env["JACK_DEFAULT_SERVER"] = jack_server
+        env["JACK_NO_START_SERVER"] = "1"
+        self.log = open(os.path.join(home, "app.log"), "w")
+        self.process = subprocess.Popen([APP], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+
+    def end(self, signal_number):
+        if self.process.poll() is None:
+            self.process.send_signal(signal_number)
+        try:
+            return self.process.wait(timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the app did not exit within %gs of signal %d" % (EXIT_TIMEOUT, signal_number))
+        finally:
+            self.log.close()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class StandaloneTests(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="gravelmoor-standalone-")
+        self.jack_server = "gravelmoor-test-%d" % os.getpid()
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            run.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self):
+        run = StandaloneRun(self.home, self.jack_server)
+        self.runs.append(run)
+        return run
+
+    def assert_state_saved(self, run):
+        self.assertTrue(os.path.exists(run.settings), "no settings file written")
+        values = read_settings(run.settings)
+        self.assertTrue(values.get("filterState"), "the plug-in state is missing")
+        self.assertIsNotNone(values.get("audioSetup"), "the audio set-up is missing")
+        return values
+
+    def test_links_no_libjack_so_it_starts_where_jack_is_missing(self):
+        dynamic = subprocess.run(["readelf", "-d", APP], check=True, capture_output=True, text=True).stdout
+        needed = [line for line in dynamic.splitlines() if "(NEEDED)" in line]
+        self.assertTrue(needed)
+        self.assertFalse([line for line in needed if "libjack" in line], "\n".join(needed))
+
+    def test_signals_save_the_settings_without_a_jack_server(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number):
+                run = self.start()
+                self.assertTrue(wait_for(lambda: handles_quit_signals(run.process.pid), START_TIMEOUT),
+                                "the app never installed its signal handlers")
+                time.sleep(1.0)
+                self.assertIsNone(run.process.poll(), "the app exited on its own")
+                # What is on disk afterwards must come from the signal's save.
+                if os.path.exists(run.settings):
+                    os.remove(run.settings)
+                self.assertEqual(run.end(signal_number), 0)
+                self.assert_state_saved(run)
+
+    def test_plays_through_a_jack_server_and_saves_when_rewired(self):
+        tools = {name: shutil.which(name) for name in
+                 ("jackd", "jack_lsp", "jack_connect", "jack_disconnect", "jack_metro", "jack_rec")}
+        if not all(tools.values()):
+            self.skipTest("jackd2 is not installed")
+
+        env = dict(os.environ, JACK_DEFAULT_SERVER=self.jack_server, JACK_NO_START_SERVER="1")
+        helpers = []
+
+        def spawn(*command):
+            log = open(os.path.join(self.home, os.path.basename(command[0]) + ".log"), "w")
+            process = subprocess.Popen(list(command), env=env, stdout=log, stderr=subprocess.STDOUT,
+                                       start_new_session=True)
+            helpers.append((process, log))
+            return process
+
+        def jack(*command):
+            return subprocess.run(list(command), env=env, capture_output=True, text=True, timeout=20)
+
+        def ports():
+            result = jack(tools["jack_lsp"])
+            return result.stdout.split() if result.returncode == 0 else []
+
+        try:
+            # A JACK server of our own on the dummy driver: no sound card needed.
+            spawn(tools["jackd"], "-n", self.jack_server, "-r", "-d", "dummy", "-r", "48000", "-p", "256")
+            self.assertTrue(wait_for(lambda: "system:playback_1" in ports(), 15.0, 0.3), "jackd did not start")
+
+            # An earlier session chose JACK and unmuted the input.
+            os.makedirs(os.path.join(self.home, ".config"), exist_ok=True)
+            with open(os.path.join(self.home, ".config", SETTINGS_NAME), "w") as settings:
+                settings.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+                               '  <VALUE name="audioSetup">\n'
+                               '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
+                               ' audioInputDeviceName="system" audioDeviceRate="48000.0"'
+                               ' audioDeviceBufferSize="256"/>\n'
+                               '  </VALUE>\n'
+                               '  <VALUE name="shouldMuteInput" val="0"/>\n</PROPERTIES>\n')
+
+            run = self.start()
+            app_ports = ["Gravelmoor:in_1", "Gravelmoor:in_2", "Gravelmoor:out_1", "Gravelmoor:out_2"]
+            self.assertTrue(wait_for(lambda: all(p in ports() for p in app_ports), START_TIMEOUT, 0.3),
+                            "the app never registered its ports with the JACK server: %s" % ports())
+
+            # A 110 Hz tone burst four times a second into the amplifier's input.
+            spawn(tools["jack_metro"], "-n", "gravelmoor_tone", "-b", "240", "-f", "110", "-A", "0.5", "-D", "100")
+            self.assertTrue(wait_for(lambda: "gravelmoor_tone:240_bpm" in ports(), 10.0, 0.3))
+            self.assertEqual(jack(tools["jack_connect"], "gravelmoor_tone:240_bpm", "Gravelmoor:in_1").returncode, 0)
+
+            # Rewiring the outputs changes the device's active channels: the
+            # settings are written then, with no signal and no close.
+            if os.path.exists(run.settings):
+                os.remove(run.settings)
+            self.assertEqual(jack(tools["jack_disconnect"], "Gravelmoor:out_2", "system:playback_2").returncode, 0)
+            self.assertTrue(wait_for(lambda: saved_plugin_state(run.settings), 10.0),
+                            "the settings were not written when the JACK connections changed")
+
+            # The amplifier's output, recorded from its JACK port.
+            recording = os.path.join(self.home, "out.wav")
+            self.assertEqual(jack(tools["jack_rec"], "-f", recording, "-d", "2", "Gravelmoor:out_1").returncode, 0)
+            with wave.open(recording) as wav:
+                self.assertEqual(wav.getsampwidth(), 2)
+                frames = array.array("h", wav.readframes(wav.getnframes()))
+            self.assertGreater(len(frames), 48000)
+            rms = math.sqrt(sum(float(x) * x for x in frames) / len(frames)) / 32768.0
+            self.assertGreater(rms, 1e-3, "no sound came out of the amplifier's JACK port")
+
+            self.assertIsNone(run.process.poll(), "the app exited on its own")
+            self.assertEqual(run.end(signal.SIGTERM), 0)
+            values = self.assert_state_saved(run)
+            self.assertEqual(values["audioSetup"].get("deviceType"), "JACK")
+        finally:
+            for process, log in reversed(helpers):
+                if process.poll() is None:
+                    process.send_signal(signal.SIGTERM)
+                    try:
+                        process.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.wait()
+                log.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    APP = os.path.abspath(sys.argv.pop(1))
+    if not os.environ.get("DISPLAY"):
+        sys.exit("standalone_test.py needs an X display (run it under xvfb-run)")
+    unittest.main(verbosity=2)

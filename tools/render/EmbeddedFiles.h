@@ -1,0 +1,13 @@
+#pragma once
+
+// Files built into the renderer (the presets and their index), generated
+// from presets/ at build time by EmbedFiles.cmake.
+struct EmbeddedFile
+{
+    const char* name; // file name, without folder
+    const unsigned char* data;
+    int size;
+};
+
+extern const EmbeddedFile embeddedPresetFiles[];
+extern const int embeddedPresetFileCount;

@@ -1,0 +1,99 @@
+#include "EditorScenes.h"
+
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double sceneRate = 48000.0;
+constexpr int sceneBlock = 512;
+
+void set (GravelmoorAudioProcessor& p, const juce::String& id, float plain)
+{
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID == id)
+            {
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (plain));
+                return;
+            }
+    jassertfalse; // no such parameter
+}
+
+// A low E (41.2 Hz, the open string of a four-string bass) with a few
+// harmonics, played for `seconds`: the meters and the tuner have something
+// to show.
+void playLowE (GravelmoorAudioProcessor& p, double seconds)
+{
+    p.setPlayConfigDetails (2, 2, sceneRate, sceneBlock);
+    p.prepareToPlay (sceneRate, sceneBlock);
+    juce::AudioBuffer<float> buffer (2, sceneBlock);
+    juce::MidiBuffer midi;
+    const double w = 2.0 * juce::MathConstants<double>::pi * 41.2 / sceneRate;
+    int64_t n = 0;
+    for (int b = 0; b < (int) (seconds * sceneRate) / sceneBlock; ++b)
+    {
+        for (int i = 0; i < sceneBlock; ++i, ++n)
+        {
+            const double t = (double) n;
+            const float v = (float) (0.35 * std::sin (w * t) + 0.12 * std::sin (2.0 * w * t + 0.4)
+                                     + 0.05 * std::sin (3.0 * w * t + 1.1));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+        p.processBlock (buffer, midi);
+    }
+}
+
+void defaults (GravelmoorAudioProcessor&) {}
+
+void pedalBoardShown (GravelmoorAudioProcessor& p)
+{
+    set (p, "pedalboard", 1.0f);
+    set (p, "PEDAL_CHORUS199", 1.0f);
+    set (p, "PEDAL_drive699", 1.0f);
+    set (p, "PEDAL_Delay499", 1.0f);
+    set (p, "tuner", 1.0f);
+    set (p, "cab", 3.0f);
+    playLowE (p, 2.0);
+}
+
+void recording (GravelmoorAudioProcessor& p)
+{
+    set (p, "playerVolume", 0.7f);
+    set (p, "playerTempo", 96.0f);
+    set (p, "playerStyle", 5.0f);
+    set (p, "recordBeats", 8.0f);
+    set (p, "cab", 2.0f);
+    set (p, "chanelDrive", 1.0f);
+    playLowE (p, 0.5);
+    set (p, "play", 1.0f);
+    set (p, "record", 1.0f);
+}
+} // namespace
+
+const std::vector<EditorScene>& editorScenes()
+{
+    static const std::vector<EditorScene> scenes {
+        { "editor-defaults.png", "the window as it opens on a new instance", defaults },
+        { "editor-pedalboard.png", "the pedal board shown, three pedals on, the tuner reading a low E", pedalBoardShown },
+        { "editor-recording.png", "the player running and the looper recording: tempo and beat count locked", recording },
+    };
+    return scenes;
+}
+
+juce::Image renderEditorScene (const EditorScene& scene)
+{
+    auto processor = std::make_unique<GravelmoorAudioProcessor>();
+    scene.setUp (*processor);
+    juce::Image image;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        if (auto* ours = dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.get()))
+            ours->timerCallback();
+        image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    }
+    return image;
+}
