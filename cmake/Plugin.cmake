@@ -93,21 +93,39 @@ target_link_libraries(Gravelmoor
         juce::juce_recommended_warning_flags)
 
 # The framework's headers are system headers for the compiler, so its own
-# warnings do not drown ours; our sources keep every warning on.
-foreach(_juceTarget IN ITEMS juce_core juce_events juce_data_structures juce_graphics
-        juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats
-        juce_audio_processors juce_audio_utils juce_audio_plugin_client
-        juce_vst3_headers juce_lilv_headers juce_ara_headers)
+# warnings do not drown ours; our sources keep every warning on. Every target
+# that links a JUCE module gets them as system headers, and so do the targets
+# that reach JUCE through the plug-in's shared code.
+set(_juceTargets juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+    juce_audio_utils juce_audio_plugin_client juce_vst3_headers juce_lilv_headers juce_ara_headers)
+foreach(_juceTarget IN LISTS _juceTargets)
     if(TARGET ${_juceTarget})
+        get_target_property(_juceDirs ${_juceTarget} INTERFACE_INCLUDE_DIRECTORIES)
+        if(_juceDirs)
+            set_property(TARGET ${_juceTarget} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${_juceDirs})
+        endif()
         target_include_directories(Gravelmoor SYSTEM PUBLIC
             $<TARGET_PROPERTY:${_juceTarget},INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
 endforeach()
-# The framework's own module sources, compiled into our targets, are its code
-# too: no warnings from them either.
+# The framework's module sources are compiled inside each target that uses
+# them, in whatever folder that target is defined; they are its code too, so
+# once every folder is known they compile without warnings in all of them.
 get_target_property(_juceModulesDir juce_core INTERFACE_INCLUDE_DIRECTORIES)
-file(GLOB _juceModuleSources ${_juceModulesDir}/*/*.cpp ${_juceModulesDir}/*/*.mm)
-set_source_files_properties(${_juceModuleSources} PROPERTIES COMPILE_OPTIONS -w)
+file(GLOB GRAVELMOOR_JUCE_MODULE_SOURCES ${_juceModulesDir}/*/*.cpp ${_juceModulesDir}/*/*.mm)
+function(gravelmoor_quiet_juce_sources)
+    set(pending "${CMAKE_SOURCE_DIR}")
+    set(folders "")
+    while(pending)
+        list(POP_FRONT pending folder)
+        list(APPEND folders "${folder}")
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND pending ${children})
+    endwhile()
+    set_property(SOURCE ${GRAVELMOOR_JUCE_MODULE_SOURCES} DIRECTORY ${folders} APPEND PROPERTY COMPILE_OPTIONS -w)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL gravelmoor_quiet_juce_sources)
 
 # Targets that run GravelmoorAudioProcessor in-process (tests, renderer,
 # benchmarks) link the plug-in's shared code instead of compiling JUCE again.

@@ -62,10 +62,10 @@ if(GRAVELMOOR_SANITIZE OR GRAVELMOOR_FUZZ)
         # that one function, for GCC (no per-function lists) that check.
         if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
             set(_gravelmoor_ignorelist "${CMAKE_BINARY_DIR}/gravelmoor-sanitizer-ignorelist.txt")
-            file(WRITE "${_gravelmoor_ignorelist}"
-                "# Written by cmake/Sanitizers.cmake.\n"
-                "[shift-base]\n"
-                "fun:_ZN4juce10FlacReader10useSamples*\n")
+            # Every object depends on this file: rewrite it only when its
+            # content changes, or each configure would rebuild everything.
+            file(CONFIGURE OUTPUT "${_gravelmoor_ignorelist}" CONTENT
+                "# Written by cmake/Sanitizers.cmake.\n[shift-base]\nfun:_ZN4juce10FlacReader10useSamples*\n")
             list(APPEND _gravelmoor_compile_flags -fsanitize-ignorelist=${_gravelmoor_ignorelist})
         else()
             list(APPEND _gravelmoor_compile_flags -fno-sanitize=shift-base)

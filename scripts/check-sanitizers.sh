@@ -17,6 +17,8 @@
 #
 # Environment:
 #   STAGES               stages to run, default "asan tsan fuzz"
+#   ASAN_TESTS           test binaries of the asan stage, default
+#                        "gravelmoor_dsp_tests gravelmoor_plugin_tests"
 #   FUZZ_SECONDS         fuzzing time, default 300
 #   CONCURRENCY_SECONDS  concurrency driver time, default 8
 #   SKIP_APT=1           do not install packages even if some are missing
@@ -29,6 +31,7 @@ cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 
 STAGES="${STAGES:-asan tsan fuzz}"
+ASAN_TESTS="${ASAN_TESTS:-gravelmoor_dsp_tests gravelmoor_plugin_tests}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-300}"
 CONCURRENCY_SECONDS="${CONCURRENCY_SECONDS:-8}"
 ASAN_DIR="$ROOT/build-asan"
@@ -112,7 +115,7 @@ seconds_since () { echo $(( SECONDS - $1 )); }
 stage_asan () {
     echo "== asan: AddressSanitizer + UndefinedBehaviorSanitizer build of the tests"
     local t0=$SECONDS
-    prepare_stage asan "$ASAN_DIR" "gravelmoor_dsp_tests gravelmoor_plugin_tests" \
+    prepare_stage asan "$ASAN_DIR" "$ASAN_TESTS" \
         -DGRAVELMOOR_SANITIZE=address,undefined -DGRAVELMOOR_FUZZ=ON
     local built=$?
     local build_s; build_s=$(seconds_since $t0)
@@ -122,10 +125,11 @@ stage_asan () {
     fi
 
     local t1=$SECONDS tests=0 failures=0
-    for binary in gravelmoor_dsp_tests gravelmoor_plugin_tests; do
+    for binary in $ASAN_TESTS; do
         local log="$LOG_DIR/asan-$binary.log"
         echo "   $binary"
-        ( cd "$ASAN_DIR/tests" && with_display nice -n 10 "./$binary" --gtest_color=no ) > "$log" 2>&1
+        local path; path=$(find "$ASAN_DIR/tests" -type f -perm -u+x -name "$binary" | head -1)
+        ( cd "$(dirname "${path:-.}")" && with_display nice -n 10 "./$binary" --gtest_color=no ) > "$log" 2>&1
         local rc=$?
         local ran; ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1)
         tests=$(( tests + ${ran:-0} ))
@@ -135,7 +139,10 @@ stage_asan () {
             fail "asan: $binary exited with $rc (log: $log)"
         fi
     done
-    local reports; reports=$(reports_in "$LOG_DIR"/asan-gravelmoor_*_tests.log)
+    local reports=0
+    for binary in $ASAN_TESTS; do
+        reports=$(( reports + $(reports_in "$LOG_DIR/asan-$binary.log") ))
+    done
     RESULT[asan]="asan+ubsan tests: ${tests} tests run, ${reports} reports, ${failures} failing binaries (build ${build_s} s, run $(seconds_since $t1) s)"
 }
 

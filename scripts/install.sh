@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
         --skip-setup) SETUP=0 ;;
         --use-build) USE_BUILD="${2:?--use-build needs a folder}"; shift ;;
         --print-paths) PRINT_ONLY=1 ;;
-        -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "install.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
     esac
     shift
@@ -94,12 +94,12 @@ step() {
 # The build prints one line per compiled file: all of them go to the log,
 # every quarter of the way to the terminal (file descriptor 3).
 build_with_progress() {
-    local quarter=0 line done total percent
+    local quarter=0 line finished total percent
     while IFS= read -r line; do
         echo "$line" >>"$LOG"
         if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-            done=${BASH_REMATCH[1]}; total=${BASH_REMATCH[2]}
-            percent=$(( done * 100 / total ))
+            finished=${BASH_REMATCH[1]}; total=${BASH_REMATCH[2]}
+            percent=$(( finished * 100 / total ))
         elif [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
             percent=${BASH_REMATCH[1]}
         else
@@ -116,6 +116,8 @@ build() {
     BUILD_DIR="$BUILD_DIR" bash scripts/build.sh "${TARGETS[@]}" 2>&1 | build_with_progress
 }
 
+# These run inside "if" (see step), where set -e does not apply: every
+# command checks for itself.
 install_files() {
     local missing=0 f
     for f in "$ARTEFACTS/LV2/Gravelmoor.lv2" "$ARTEFACTS/VST3/Gravelmoor.vst3" \
@@ -123,21 +125,23 @@ install_files() {
         if [ ! -e "$f" ]; then echo "not built: $f"; missing=1; fi
     done
     [ "$missing" -eq 0 ] || return 1
-    mkdir -p "$LV2_DIR" "$VST3_DIR" "$BIN_DIR"
-    rm -rf "$LV2_DIR/Gravelmoor.lv2" "$VST3_DIR/Gravelmoor.vst3"
-    cp -r "$ARTEFACTS/LV2/Gravelmoor.lv2" "$LV2_DIR/"
-    cp -r "$ARTEFACTS/VST3/Gravelmoor.vst3" "$VST3_DIR/"
-    install -m 755 "$ARTEFACTS/Standalone/Gravelmoor" "$BIN_DIR/Gravelmoor"
-    install -m 755 "$BUILD_DIR/bin/gravelmoor-render" "$BIN_DIR/gravelmoor-render"
+    mkdir -p "$LV2_DIR" "$VST3_DIR" "$BIN_DIR" || return 1
+    rm -rf "$LV2_DIR/Gravelmoor.lv2" "$VST3_DIR/Gravelmoor.vst3" || return 1
+    cp -r "$ARTEFACTS/LV2/Gravelmoor.lv2" "$LV2_DIR/" || return 1
+    cp -r "$ARTEFACTS/VST3/Gravelmoor.vst3" "$VST3_DIR/" || return 1
+    install -m 755 "$ARTEFACTS/Standalone/Gravelmoor" "$BIN_DIR/Gravelmoor" || return 1
+    install -m 755 "$BUILD_DIR/bin/gravelmoor-render" "$BIN_DIR/gravelmoor-render" || return 1
 }
 
 # The installed renderer itself renders the demo: proof that it runs.
 render_demo() {
-    local render="$BIN_DIR/gravelmoor-render" name
-    mkdir -p "$DEMO_DIR"
-    /usr/bin/python3 tools/make_demo_riff.py "$DEMO_DIR/demo-di.wav"
-    for name in $("$render" --list-presets | cut -d' ' -f1); do
-        "$render" "$DEMO_DIR/demo-di.wav" "$DEMO_DIR/$name.wav" --preset "$name"
+    local render="$BIN_DIR/gravelmoor-render" presets name
+    mkdir -p "$DEMO_DIR" || return 1
+    /usr/bin/python3 tools/make_demo_riff.py "$DEMO_DIR/demo-di.wav" || return 1
+    presets=$("$render" --list-presets | cut -d' ' -f1) || return 1
+    [ -n "$presets" ] || { echo "the renderer lists no presets"; return 1; }
+    for name in $presets; do
+        "$render" "$DEMO_DIR/demo-di.wav" "$DEMO_DIR/$name.wav" --preset "$name" || return 1
     done
 }
 
@@ -151,7 +155,7 @@ if [ -z "$USE_BUILD" ]; then
     if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
         title="building the plug-ins, the Standalone app and the renderer"
     else
-        title="building the plug-ins, the Standalone app and the renderer (first build: 5 to 15 minutes)"
+        title="building the plug-ins, the Standalone app and the renderer (the first build takes about 5 minutes on two cores)"
     fi
     exec 3>&1
     step "$title" build

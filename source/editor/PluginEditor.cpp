@@ -233,6 +233,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     // pedal-board switch is on.
     laidOutPedals = pedalLayoutInputs();
     setResizable (false, false);
+    setOpaque (true); // paint covers every pixel
     setSize (windowWidth, windowHeight);
     startTimer (timerPeriodMs);
 }

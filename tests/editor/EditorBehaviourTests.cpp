@@ -239,7 +239,7 @@ TEST (EditorTimer, TempoAndBeatsLockedWhileRecording)
     for (const bool recording : { true, false, true, false })
     {
         setPlain (p, "record", recording ? 1.0f : 0.0f);
-        pumpFor (timerTicksMs);
+        EXPECT_TRUE (pumpUntil ([&] { return tempo->isEnabled() != recording && beats->isEnabled() != recording; }));
         EXPECT_EQ (tempo->isEnabled(), ! recording);
         EXPECT_EQ (beats->isEnabled(), ! recording);
         EXPECT_TRUE (drums->isEnabled()) << "only the tempo and the beat count are locked";
@@ -252,6 +252,7 @@ TEST (EditorTimer, StripsFollowThePedalBoardSwitchAndTheMeterTheTuner)
     OpenEditor o;
     auto& p = *o.processor;
     auto& e = o.open();
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.tunerMeter.isVisible(); }));
     pumpFor (timerTicksMs);
     EXPECT_FALSE (e.pedalBoardViewport.isVisible());
     EXPECT_FALSE (e.pedalLoopViewport.isVisible());
@@ -262,7 +263,7 @@ TEST (EditorTimer, StripsFollowThePedalBoardSwitchAndTheMeterTheTuner)
     {
         setPlain (p, "pedalboard", on ? 1.0f : 0.0f);
         setPlain (p, "tuner", on ? 1.0f : 0.0f);
-        pumpFor (timerTicksMs);
+        EXPECT_TRUE (pumpUntil ([&] { return e.pedalBoardViewport.isVisible() == on && e.tunerMeter.isVisible() == on; }));
         EXPECT_EQ (e.pedalBoardViewport.isVisible(), on);
         EXPECT_EQ (e.pedalLoopViewport.isVisible(), on);
         EXPECT_EQ (e.tunerMeter.isVisible(), on);
@@ -309,7 +310,7 @@ TEST (EditorTimer, TunerMeterShowsTheNoteOfALowE)
         }
         p.processBlock (buffer, midi);
     }
-    pumpFor (timerTicksMs);
+    EXPECT_TRUE (pumpUntil ([&] { return e.tunerMeter.getName() != "Off"; }));
 
     EXPECT_TRUE (e.tunerMeter.isVisible());
     EXPECT_EQ (e.tunerMeter.getName(), "E");
@@ -339,7 +340,9 @@ TEST (EditorTimer, ControlsFollowHostAutomationWithinATick)
     };
     for (const auto& w : writes)
         setPlain (p, w.id, w.plain);
-    pumpFor (timerTicksMs);
+    auto* lastSlider = controlOf<juce::Slider> (e, p, "levelIn");
+    auto* lastButton = controlOf<juce::Button> (e, p, "play");
+    EXPECT_TRUE (pumpUntil ([&] { return lastSlider->getValue() > 1.0 && lastButton->getToggleState(); }));
 
     for (const auto& w : writes)
     {
@@ -444,7 +447,7 @@ TEST (EditorUserChanges, ADragIsOneGestureHowEverManyValuesItPasses)
     for (const double v : { 0.6, 0.7, 0.8, 0.9 })
     {
         slider->setValue (v, juce::sendNotificationSync);
-        pumpFor (5); // timer ticks during the drag must not pull the knob back
+        pumpFor (5); // the timer runs during the drag
     }
     pumpFor (timerTicksMs);
     EXPECT_NEAR (slider->getValue(), 0.9, 1e-9);
@@ -559,7 +562,8 @@ TEST (EditorState, AWindowOpenedOnARestoredStateShowsIt)
     for (int opening = 0; opening < 3; ++opening)
     {
         auto& e = o.open();
-        pumpFor (timerTicksMs);
+        EXPECT_TRUE (pumpUntil ([&] { return e.pedalBoardViewport.isVisible(); }))
+            << "the first tick shows the restored pedal board";
         for (int i = 0; i < e.parameterControls.size(); ++i)
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i]);
@@ -577,7 +581,6 @@ TEST (EditorState, AWindowOpenedOnARestoredStateShowsIt)
         EXPECT_EQ (controlOf<juce::ComboBox> (e, p, "cab")->getText(), "4x10");
         EXPECT_EQ (controlOf<juce::ComboBox> (e, p, "playerStyle")->getText(), "11");
         EXPECT_EQ (controlOf<juce::ComboBox> (e, p, "recordBeats")->getText(), "20");
-        EXPECT_TRUE (e.pedalBoardViewport.isVisible()) << "the restored state shows the pedal board";
 
         // Chain positions and sides as restored.
         for (int position = 0; position < 6; ++position)
@@ -611,7 +614,7 @@ TEST (EditorState, PedalViewsFollowAChainChangedElsewhere)
     p.params.order[0]->setValueNotifyingHost (p.params.order[0]->convertTo0to1 (4.0f));
     p.params.order[4]->setValueNotifyingHost (p.params.order[4]->convertTo0to1 (0.0f));
     p.getPedal (1).isBefore->setValueNotifyingHost (1.0f);
-    pumpFor (timerTicksMs);
+    EXPECT_TRUE (pumpUntil ([&] { return e.pedalViews[1].getParentComponent() == &e.pedalBoard; }));
     EXPECT_EQ (shownIn (e, &e.pedalBoard), (std::vector<int> { 4, 1, 0, 5 }));
     EXPECT_EQ (shownIn (e, &e.pedalLoop), (std::vector<int> { 2, 3 }));
 }

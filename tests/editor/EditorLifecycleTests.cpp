@@ -143,6 +143,7 @@ void openRunClose (GravelmoorAudioProcessor& p)
         editor->setVisible (true);
     }
     pumpFor (3 * GravelmoorAudioProcessorEditor::timerPeriodMs);
+    p.editorBeingDeleted (editor.get());
     editor.reset();
     EXPECT_EQ (p.getActiveEditor(), nullptr);
 }

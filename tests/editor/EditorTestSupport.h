@@ -40,7 +40,25 @@ inline void pumpUntilIdle()
     }
 }
 
-// More than one timer period of the editor, with room for a loaded machine.
+// Runs the message loop until `done` holds, for at most `maxMs` (a loaded
+// machine may delay the editor's timer well past its period). Returns
+// whether `done` came to hold.
+template <typename Condition>
+bool pumpUntil (Condition done, int maxMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+// A few periods of the editor's timer: long enough for something that does
+// not happen to have had its chance.
 constexpr int timerTicksMs = 4 * GravelmoorAudioProcessorEditor::timerPeriodMs;
 
 inline bool haveDisplay()
@@ -125,19 +143,27 @@ struct OpenEditor
 
     GravelmoorAudioProcessorEditor& open()
     {
+        close();
         editor.reset (processor->createEditorIfNeeded());
         auto* ours = dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.get());
         EXPECT_NE (ours, nullptr) << "createEditor must return the plug-in's own window";
         return *ours;
     }
 
-    void close() { editor.reset(); }
+    // As a host's wrapper closes the window: the processor is told first, so
+    // it never hands out a window that is being destroyed.
+    void close()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
 
     GravelmoorAudioProcessorEditor& window() { return *dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.get()); }
 
     ~OpenEditor()
     {
-        editor.reset();
+        close();
         pumpUntilIdle(); // drop anything still posted for the window
     }
 

@@ -1,12 +1,18 @@
 // gravelmoor_state_fuzzer: libFuzzer target on the saved-state restore.
 //
-// Each input is handed to setStateInformation of a fresh processor, as a host
-// does with the bytes from a project file or a shared preset, followed by one
-// processed block and a state save. Besides what the sanitizers and libFuzzer
-// catch themselves (memory errors, undefined behaviour, hangs through
-// -timeout, stack overflow), the target aborts when the restore leaves a
-// parameter outside 0..1 or non-finite, when the block after it is not
-// finite, or when the state it saves does not restore to itself.
+// Each input is handed to setStateInformation, as a host does with the bytes
+// from a project file or a shared preset, followed by one processed block and
+// a state save. Besides what the sanitizers and libFuzzer catch themselves
+// (memory errors, undefined behaviour, hangs through -timeout, stack
+// overflow), the target aborts when the restore leaves a parameter outside
+// 0..1 or non-finite, when the block after it is not finite, or when the
+// state it saves does not restore to itself.
+//
+// One processor serves every input: building one costs about 20 ms under
+// AddressSanitizer, ten times everything else an input does. Before each
+// input every parameter returns to its default and prepare runs, so every
+// restore starts from the same settings; the DSP state left by earlier inputs
+// is what a host's long-running instance carries anyway.
 //
 // Run by scripts/check-sanitizers.sh; by hand, from the build directory:
 //   tests/fuzz/gravelmoor_state_fuzzer -dict=../tests/fuzz/state.dict WORK ../tests/fuzz/corpus
@@ -18,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 
 namespace
 {
@@ -59,10 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return -1;
 
-    // A fresh processor for every input, so any finding replays from its
-    // input alone.
-    auto p = std::make_unique<GravelmoorAudioProcessor>();
-    p->setPlayConfigDetails (2, 2, rate, blockSize);
+    static auto* const p = [] {
+        auto* processor = new GravelmoorAudioProcessor();
+        processor->setPlayConfigDetails (2, 2, rate, blockSize);
+        return processor;
+    }();
+    for (auto* parameter : p->getParameters())
+        parameter->setValue (parameter->getDefaultValue());
     p->prepareToPlay (rate, blockSize);
 
     p->setStateInformation (data, (int) size);

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P (
                        AudioCase { "MinusInfinity", -std::numeric_limits<float>::infinity(), false },
                        AudioCase { "Denormal", 1.0e-40f, false },
                        AudioCase { "FullScaleSquareForTenSeconds", 0.0f, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (HostileAudio, EchoesOfADisturbanceDieAway)
 {

@@ -463,14 +463,20 @@ TEST_F (Renderer, TailLetsEchoesRingOutAndStopsOnceQuiet)
         int expectedLength; // -1: automatic, checked by its rule
         const char* note;   // on stderr
     };
+    auto plus = [&delay] (const juce::StringArray& more)
+    {
+        auto args = delay;
+        args.addArray (more);
+        return args;
+    };
     const Case cases[] = {
         { delay, -1, "s tail" },
-        { [&] { auto a = delay; a.addArray ({ "--tail", "1.5" }); return a; }(), length + 72000, "+ 1.50 s tail" },
-        { [&] { auto a = delay; a.addArray ({ "--tail", "0" }); return a; }(), length, "+ 0.00 s tail" },
+        { plus ({ "--tail", "1.5" }), length + 72000, "+ 1.50 s tail" },
+        { plus ({ "--tail", "0" }), length, "+ 0.00 s tail" },
         // Echoes that never die away: the automatic tail stops at 20 s.
-        { [&] { auto a = delay; a.addArray ({ "--set", "PEDAL_Delay403=1" }); return a; }(), length + 20 * 48000, "+ 20.00 s tail" },
+        { plus ({ "--set", "PEDAL_Delay403=1" }), length + 20 * 48000, "+ 20.00 s tail" },
         // A running groove never goes quiet: no automatic tail.
-        { [&] { auto a = delay; a.addArray ({ "--set", "play=on", "--set", "playerVolume=0.5" }); return a; }(), length,
+        { plus ({ "--set", "play=on", "--set", "playerVolume=0.5" }), length,
           "the rhythm player is running: no automatic tail" },
     };
     for (const auto& c : cases)

@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P (Processor, StreamPartition,
                                              RateCase { 96000, true }, RateCase { 96000, false },
                                              RateCase { 176400, true }, RateCase { 176400, false },
                                              RateCase { 192000, true }, RateCase { 192000, false }),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              return std::to_string ((int) info.param.rate) + (info.param.channel1 ? "_channel1" : "_channel2");
+                              return std::to_string ((int) testInfo.param.rate) + (testInfo.param.channel1 ? "_channel1" : "_channel2");
                           });
 
 //==============================================================================
@@ -159,10 +159,10 @@ std::vector<SilenceCase> silenceCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, StreamSilence, ::testing::ValuesIn (silenceCases()),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              return std::to_string ((int) info.param.rate) + (info.param.channel1 ? "_channel1" : "_channel2")
-                                   + "_cab" + std::to_string (info.param.cab);
+                              return std::to_string ((int) testInfo.param.rate) + (testInfo.param.channel1 ? "_channel1" : "_channel2")
+                                   + "_cab" + std::to_string (testInfo.param.cab);
                           });
 
 //==============================================================================
@@ -225,5 +225,5 @@ std::vector<DcCase> dcCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, StreamDc, ::testing::ValuesIn (dcCases()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -94,6 +94,7 @@ juce::Image renderEditorScene (const EditorScene& scene)
         if (auto* ours = dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.get()))
             ours->timerCallback();
         image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        processor->editorBeingDeleted (editor.get());
     }
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 // The delay line of the delay pedal and of the reverb's comb and all-pass
 // units: a ring of the last Size samples fed into it, read M samples back.
@@ -16,7 +17,7 @@ struct RingDelayLine
     static constexpr int size = Size;
     static constexpr int mask = Size - 1;
 
-    float line[Size] = {};
+    float line[(std::size_t) Size] = {};
     int writePosition = 0;
 
     // The delays a line can give: at least one sample (a loop needs one
