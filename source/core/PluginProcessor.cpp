@@ -6,15 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
-inline void scale (Frame frame, float k)
-{
-    for (int i = 0; i < frame.length; ++i)
-        frame.data[i] *= k;
-}
-
 inline float peakOf (const float* x, int n, float peak)
 {
     for (int i = 0; i < n; ++i)
@@ -271,9 +267,14 @@ void GravelmoorAudioProcessor::recoverStages()
     for (RCfilt* f : { &inputHighPass, &presence.lowPass, &presence.highPass, &outputLowPass })
         if (! f->isFinite())
             f->reset();
-    for (Resampler* r : { &down2, &up2, &down4, &up4 })
-        if (! r->isFinite())
-            r->reset();
+    // A converter pair keeps its phase and its carried samples in step: a
+    // pair is reset together, never one side alone.
+    for (auto [down, up] : { std::pair { &down2, &up2 }, std::pair { &down4, &up4 } })
+        if (! down->isFinite() || ! up->isFinite())
+        {
+            down->reset();
+            up->reset();
+        }
     if (! amplifier.isFinite())
         amplifier.recover();
     if (! cabinet.isFinite())
@@ -351,6 +352,9 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
     if (factor > 1)
         (factor == 4 ? up4 : up2).Apply (&frame, n);
 
+    // A stage that went bad in this block is cleared at its end; what it
+    // gave meanwhile never reaches the host.
+    silenceNonAudio (frame.data, n, std::numeric_limits<float>::max());
     outputPeak = peakOf (frame.data, n, outputPeak);
     if (frame.data != channel0)
         std::copy (frame.data, frame.data + n, channel0);

@@ -10,13 +10,6 @@ namespace
 // Corner of the coupling high-pass after the tube stage, in Hz: the role of
 // an amplifier's coupling capacitor.
 constexpr double couplingCorner = 5.0;
-
-void scale (Frame frame, float k)
-{
-    for (int i = 0; i < frame.length; ++i)
-        frame.data[i] *= k;
-}
-
 } // namespace
 
 Amplifier::Amplifier()

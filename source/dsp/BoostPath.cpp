@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-void scale (float* x, int n, float k)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] *= k;
-}
-} // namespace
-
 void BoostPath::prepare (int workingRate)
 {
     lowPass.setup (true, 3000.0f, workingRate);
@@ -22,11 +13,11 @@ void BoostPath::Apply (Frame frame, float drive)
     const int n = std::min (frame.length, workSize);
     std::copy (frame.data, frame.data + n, work);
     const Frame band { work, n, frame.sampleRate };
-    scale (work, n, 100.0f * drive);
+    scale (band, 100.0f * drive);
     lowPass.Apply (band);
     highPass.Apply (band);
     tube.Apply (work, n);
-    scale (work, n, drive);
+    scale (band, drive);
     for (int i = 0; i < n; ++i)
         frame.data[i] += work[i];
 }

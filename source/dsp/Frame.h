@@ -9,3 +9,10 @@ struct Frame
     int length = 0;
     int sampleRate = 0;
 };
+
+// frame x k: every sample of the frame multiplied by k.
+inline void scale (Frame frame, float k)
+{
+    for (int i = 0; i < frame.length; ++i)
+        frame.data[i] *= k;
+}

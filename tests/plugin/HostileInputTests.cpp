@@ -198,3 +198,36 @@ INSTANTIATE_TEST_SUITE_P (Processor, HostileAutomation,
                                              std::numeric_limits<float>::infinity(),
                                              -std::numeric_limits<float>::infinity()));
 } // namespace
+
+namespace
+{
+TEST (HostileState, AConverterLeftNonFiniteIsResetWithItsPartner)
+{
+    // At 96 kHz with odd block lengths the decimator's phase and the
+    // interpolator's carried samples must stay in step; if either side ever
+    // held a NaN, both start afresh together and the chain keeps giving
+    // whole, finite blocks.
+    auto p = makePrepared (96000.0, 2, 2, 512);
+    juce::AudioBuffer<float> buffer (2, 333);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks)
+    {
+        for (int k = 0; k < blocks; ++k)
+        {
+            fillTone (buffer, (int64_t) k * 333, 96000.0, 0);
+            fillTone (buffer, (int64_t) k * 333, 96000.0, 1);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 333; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "block " << k << " sample " << i;
+        }
+    };
+    run (3);
+    ASSERT_NE (p->down2.phase, 0) << "333 is odd: the decimator is mid-grid";
+    p->up2.filter.state[0][0] = std::numeric_limits<float>::quiet_NaN();
+    run (1);
+    EXPECT_EQ (p->down2.phase, 0);
+    EXPECT_EQ (p->up2.carriedCount, 0);
+    run (20);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 333), 0.01f) << "sounding again";
+}
+} // namespace
