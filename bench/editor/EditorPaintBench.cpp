@@ -29,6 +29,13 @@ namespace
     };
 }
 
+// The replaced operator new takes its memory from malloc and the replaced
+// operator delete gives it back with free, a matched pair; GCC cannot see the
+// pairing across the replacement and warns where the two meet inline.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new (std::size_t size)
 {
     if (countingAllocations)
