@@ -7,6 +7,9 @@
 
 #include <dlfcn.h>
 
+// After JUCE's headers: X11's macros (None, Bool, Status) would clash with them.
+#include <X11/Xlib.h>
+
 namespace
 {
 // A bare X server (Xvfb in CI) runs no window manager, so the atoms a window
@@ -36,6 +39,31 @@ void registerWindowManagerAtoms()
                               "_NET_WM_STATE_HIDDEN" })
         internAtom (display, name, 0);
 }
+
+// Without a window manager some window properties are refused with BadAtom
+// (a property the framework sets that no desktop component has named yet),
+// and Xlib's default handler then ends the whole test run. Such a refusal
+// only leaves a hint for a window manager unset, so it is let pass; every
+// other X error still goes to the previous handler.
+using ErrorHandler = int (*) (Display*, XErrorEvent*);
+ErrorHandler previousHandler = nullptr;
+
+int tolerateMissingAtoms (Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadAtom)
+        return 0;
+    return previousHandler != nullptr ? previousHandler (display, error) : 0;
+}
+
+void tolerateMissingWindowManagerAtoms()
+{
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+        previousHandler = setHandler (tolerateMissingAtoms);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -43,5 +71,6 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     registerWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI gui;
+    tolerateMissingWindowManagerAtoms();
     return RUN_ALL_TESTS();
 }
