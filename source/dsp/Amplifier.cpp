@@ -24,6 +24,7 @@ void Amplifier::prepare (int workingRate)
     boost.tube.curve = tube_marshall;
     boost.prepare (workingRate);
     dcBlocker.setup (couplingCorner, workingRate, mainTube.idleOutput());
+    couplingAtRest = true;
     equaliser1.init (workingRate);
     equaliser2.init (workingRate);
 }
@@ -32,6 +33,12 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
 {
     const float c = controls.compressor;
     const float d = controls.drive;
+
+    if (couplingAtRest)
+    {
+        dcBlocker.reset (idleTubeOutput (controls));
+        couplingAtRest = false;
+    }
 
     compressor.Apply (frame, 10.0f, controls.fastRelease ? 50.0f : 800.0f, (float) ((double) c * 1.2),
                       c * 20.0f + 1.0f, c * c * c * c * c * 10.0f + 1.0f, frame.sampleRate);
@@ -50,6 +57,17 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     scale (frame, 5.0f * controls.volume);
 }
 
+float Amplifier::idleTubeOutput (const Controls& controls) const
+{
+    // Silence through the boost (its filters at rest give 0, its curve its
+    // idle value), the pre-gain and the main curve, step by step as Apply.
+    const float d = controls.drive;
+    float x = controls.boost ? 0.0f + boost.tube.idleOutput() * d : 0.0f;
+    x = x * (10.0f * d);
+    mainTube.Apply (&x, 1);
+    return x;
+}
+
 bool Amplifier::isFinite() const
 {
     bool ok = compressor.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
@@ -64,7 +82,10 @@ void Amplifier::recover()
     if (! compressor.isFinite())
         compressor.reset();
     if (! dcBlocker.isFinite())
+    {
         dcBlocker.reset (mainTube.idleOutput());
+        couplingAtRest = true;
+    }
     for (RCfilt* f : { &boost.lowPass, &boost.highPass })
         if (! f->isFinite())
             f->reset();

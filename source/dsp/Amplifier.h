@@ -30,6 +30,11 @@ struct Amplifier
     TubeStage mainTube;
     DcBlocker dcBlocker;
     Nineband equaliser1, equaliser2;
+    // Set by construction, prepare and a recovery of the coupling filter: the
+    // next block settles the coupling filter on what the tube stage gives for
+    // silence with that block's controls (the boost shifts it), as a long
+    // silence would have left it.
+    bool couplingAtRest = true;
 
     Amplifier();
 
@@ -38,6 +43,10 @@ struct Amplifier
     void prepare (int workingRate);
 
     void Apply (Frame frame, const Controls& controls);
+
+    // What the tube stage gives for silence with these controls, rounded
+    // exactly as the block path rounds it.
+    float idleTubeOutput (const Controls& controls) const;
 
     // True when every state is finite; recover() clears the ones that are not.
     bool isFinite() const;

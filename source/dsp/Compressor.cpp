@@ -44,7 +44,16 @@ void Compressor::Apply (Frame frame, float attack, float release, float threshol
             target = std::exp (std::log (env / thresholdAmp) / ratio) * thresholdAmp / env;
 
         const double coef = g > target ? cAttack : cRelease;
+        const float previous = g;
         g = (float) ((double) target * (1.0 - coef) + (double) g * coef);
+        // Below the threshold the gain rises towards 1, but in float its
+        // step falls under half a float step short of 1 and it stalls there
+        // for ever (at 0.99886, -0.01 dB, with the 800 ms release): then it
+        // is at rest, and at rest the gain is exactly open, as a new
+        // compressor starts. Otherwise the note after a long silence would
+        // differ from a new instance's.
+        if (target == 1.0f && g == previous)
+            g = 1.0f;
 
         data[i] = (g * makeUp) * x;
     }

@@ -8,8 +8,11 @@
 // rising gain, and a make-up gain.
 struct Compressor
 {
+    // Both start (and reset) where a long silence leaves them: the detector
+    // at rest and the gain fully open, so a new instance's first note is not
+    // pulled down and let up over the release time.
     float envelope = 0.0f; // detector output, linear amplitude
-    float gain = 0.0f;     // smoothed gain, linear (before make-up)
+    float gain = 1.0f;     // smoothed gain, linear (before make-up)
 
     // attack:    gain-fall time setting (10 gives 1 ms); below 1 counts as 1.
     // release:   gain-rise time constant in ms; below 1 counts as 1.
@@ -20,5 +23,5 @@ struct Compressor
                 float ratio, float makeUp, int sampleRate);
 
     bool isFinite() const;
-    void reset() { envelope = gain = 0.0f; }
+    void reset() { envelope = 0.0f; gain = 1.0f; }
 };

@@ -6,6 +6,12 @@
 void NoiseGate::Apply (Frame frame, float noise)
 {
     const double threshold = (double) noise * 0.001;
+    if (atRest)
+    {
+        gain = threshold > 0.0 ? closedGain : 1.0f;
+        envelope = 0.0f;
+        atRest = false;
+    }
     float env = envelope;
     float g = gain;
 
@@ -22,7 +28,7 @@ void NoiseGate::Apply (Frame frame, float noise)
         else
             g = (float) (g * 1.1);
 
-        g = std::max (std::min (g, 1.0f), 0.01f);
+        g = std::max (std::min (g, 1.0f), closedGain);
         frame.data[i] = g * frame.data[i];
     }
 

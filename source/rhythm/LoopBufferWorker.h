@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 // The looper's recording memory, obtained and freed by a worker thread so the
 // audio thread never allocates or frees.
@@ -14,18 +13,20 @@ struct LoopBuffer
     std::uint32_t serial = 0;   // the request it answers
 };
 
-// Owns one thread that allocates loop buffers on request and frees the ones
-// handed back. The audio thread talks to it only through atomics: request()
-// publishes a size, takeDelivery() picks up a finished buffer, retire() hands
-// one back. None of these three block, lock, allocate or free.
+// One instance's mailbox with the loop-memory thread, which allocates loop
+// buffers on request and frees the ones handed back. The audio thread talks
+// to it only through atomics and a lock-free wake-up: request() publishes a
+// size, takeDelivery() picks up a finished buffer, retire() hands one back.
+// None of these three block, lock, allocate or free.
 //
-// The worker polls every pollPeriodMs: a request is answered within that time
-// plus the time to zero the memory, far inside the four count-in beats.
+// One thread serves every mailbox of the process. It sleeps until a mailbox
+// wakes it, so an idle process never sees it; it starts with the first
+// mailbox and is joined when the last one goes, so it never outlives the
+// plug-in's library. A request is answered within the time it takes to zero
+// the memory, far inside the four count-in beats.
 class LoopBufferWorker
 {
 public:
-    static constexpr int pollPeriodMs = 10;
-
     LoopBufferWorker();
     ~LoopBufferWorker();
 
@@ -50,12 +51,18 @@ public:
 
     // Holds back deliveries while on, as a slow machine would: lets tests show
     // what happens when a buffer is not ready in time.
-    void holdDeliveries (bool hold) { held.store (hold, std::memory_order_release); }
+    void holdDeliveries (bool hold);
+
+    // Threads the loop-memory service runs in this process (0 or 1).
+    static int runningThreads();
 
 private:
+    friend class LoopMemoryService;
     static constexpr int retireCapacity = 16;
 
-    void run();
+    // On the service thread: frees what was handed back and answers the
+    // latest request.
+    void serve();
     void freeRetired();
     static void destroy (LoopBuffer* buffer);
 
@@ -70,6 +77,4 @@ private:
     std::atomic<int> retireHead { 0 }, retireTail { 0 };
 
     std::atomic<bool> held { false };
-    std::atomic<bool> stopping { false };
-    std::thread thread;
 };

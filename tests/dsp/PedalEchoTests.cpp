@@ -112,11 +112,16 @@ TEST (PedalDelayLoop, ShortestDelayLoopsWithinOneBlock)
     float level = 1.0f;
     for (size_t at = 95; at < y.size(); at += 95)
     {
+        // An echo that has decayed under the state floor is gone from the
+        // line: the echoes stop there instead of lingering for minutes.
+        if (level < 1.0e-12f)
+        {
+            ASSERT_EQ (y[at], 0.0f) << at;
+            continue;
+        }
         ASSERT_FLOAT_EQ (y[at], level) << at;
         ASSERT_EQ (y[at - 1], 0.0f) << at;
         level *= 0.5f;
-        if (level < 1e-30f)
-            break;
     }
 }
 

@@ -104,8 +104,9 @@ TEST (BlockProcessing, UnsupportedRateOnlyGatesAndHighPasses)
         std::vector<float> expected (buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
         if (! channel1)
         {
-            // Reference gate, written plainly.
-            float envelope = 0.0f, gain = 1.0f;
+            // Reference gate, written plainly. A new gate set above zero
+            // starts shut, as a long silence leaves it.
+            float envelope = 0.0f, gain = 0.01f;
             for (auto& x : expected)
             {
                 const float a = std::abs (x);
@@ -221,6 +222,16 @@ TEST (BlockProcessing, NoiseGateFallsSlowlyAndOpensFast)
     auto p = makePrepared (48000.0);
     setPlain (*p, "noise", 1.0f);
     juce::AudioBuffer<float> buffer (2, 64);
+
+    // A new gate starts shut, as after a long silence.
+    buffer.clear();
+    process (*p, buffer);
+    EXPECT_EQ (p->gate.gain, 0.01f);
+
+    // From open, with the envelope under the threshold, it falls slowly.
+    p->gate.gain = 1.0f;
+    p->gate.envelope = 0.0f;
+
     int samples = 0;
     while (p->gate.gain > 0.01f && samples < 20000)
     {

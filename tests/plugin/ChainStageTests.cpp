@@ -75,7 +75,7 @@ TEST (ChainStages, HighHostRatesSoundLikeTheWorkingRate)
             const auto high = renderSteadyNote (rate, cab);
             // The note and the harmonics the tube stage adds, up to 10 kHz.
             int compared = 0;
-            for (double f : { 110.0, 220.0, 330.0, 440.0, 880.0, 1650.0, 3300.0, 6600.0, 9900.0 })
+            for (double f : { 110.0, 220.0, 330.0, 440.0, 550.0, 660.0, 770.0, 880.0, 1650.0, 3300.0, 6600.0, 9900.0 })
             {
                 const double a = amplitudeAt (base, f, 48000.0);
                 const double b = amplitudeAt (high, f, rate);

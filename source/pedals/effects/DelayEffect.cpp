@@ -1,6 +1,7 @@
 #include "DelayEffect.h"
 
 #include "EffectSupport.h"
+#include "dsp/StateFlush.h"
 
 #include <algorithm>
 
@@ -12,7 +13,10 @@ void DelayEffect::process (float* x, int n, int sampleRate, float mix, float del
     feedback = feedbackKnob;
 
     // Each echo feeds back into the line the moment it sounds, so the echoes
-    // repeat every M samples, scaled by the feedback each time.
+    // repeat every M samples, scaled by the feedback each time. What the line
+    // keeps is cleared under the state floor, like a filter state: a decayed
+    // echo whose contribution already rounds to zero at the output must not
+    // linger in the line and colour a note played a minute later.
     const int m = truncate ((float) sampleRate * delayTime * 0.001f) - 1;
     const float fb = feedback;
     FiniteWatch watch;
@@ -23,7 +27,7 @@ void DelayEffect::process (float* x, int n, int sampleRate, float mix, float del
         {
             const float d = delayed[k];
             const float w = d * fb + xs[k];
-            written[k] = w;
+            written[k] = flushState (w);
             watch.see (w);
             xs[k] = xs[k] + d * mix;
         }

@@ -1,5 +1,7 @@
 #include "ReverbEffect.h"
 
+#include "dsp/StateFlush.h"
+
 #include <algorithm>
 
 using namespace effects;
@@ -46,7 +48,7 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
             {
                 const float d = delayed[i];
                 const float w = d * g + in[i];
-                written[i] = w;
+                written[i] = flushState (w); // a decayed tail leaves the line empty
                 watch.see (w);
                 xs[i] = d * 0.25f * mix * earlyLevel + xs[i];
             }
@@ -71,7 +73,7 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
             {
                 const float d = delayed[i];
                 const float w = xs[i] - d * unit.feedback;
-                written[i] = w;
+                written[i] = flushState (w);
                 watch.see (w);
                 const float out = w * unit.feedForward + d;
                 xs[i] = out * 0.25f * mix * earlyLate + xs[i];
