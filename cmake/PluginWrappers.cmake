@@ -110,3 +110,12 @@ if(TARGET Gravelmoor_Standalone)
         ${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/StandaloneApp.cpp)
     target_compile_definitions(Gravelmoor_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
+
+# ---------------------------------------------------------------------------
+# LV2 and VST3: a guard that shuts the framework's GUI layer down if it is
+# still up when a host unloads the library (source/formats/ModuleGuard.cpp).
+foreach(_format_target Gravelmoor_LV2 Gravelmoor_VST3)
+    if(TARGET ${_format_target})
+        target_sources(${_format_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source/formats/ModuleGuard.cpp)
+    endif()
+endforeach()

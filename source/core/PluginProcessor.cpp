@@ -54,11 +54,13 @@ GravelmoorAudioProcessor::GravelmoorAudioProcessor()
     // The banks are decoded once per process, here on the host's thread.
     rhythm.setSamples (sharedDrumSamples());
     addListener (this);
+    ++instanceCount;
 }
 
 GravelmoorAudioProcessor::~GravelmoorAudioProcessor()
 {
     removeListener (this);
+    --instanceCount;
 }
 
 // One bass signal in; it comes out on one channel or, for a stereo track, on

@@ -63,6 +63,9 @@ public:
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
 
     //==========================================================================
+    // Instances of the processor alive in this copy of the library.
+    static int liveInstances() { return instanceCount.load(); }
+
     // 48000 when the host runs at 48, 96 or 192 kHz, otherwise 44100.
     static int internalRateFor (double hostRate);
 
@@ -139,6 +142,8 @@ private:
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.
     std::atomic<bool> cabinetChangePending { false };
+
+    static inline std::atomic<int> instanceCount { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessor)
 };

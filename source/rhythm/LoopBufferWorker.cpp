@@ -16,8 +16,9 @@ constexpr std::uint64_t sizeMask = (std::uint64_t (1) << serialShift) - 1;
 constexpr std::uint32_t serialMask = 0xffff;
 } // namespace
 
-// The one thread behind every mailbox. Mailboxes register from the message
-// thread (construction and destruction); the audio thread only posts the
+// The one thread behind every mailbox. Mailboxes register when they are made
+// and unregister when they go, on whichever thread creates or destroys the
+// processor (never the audio thread); the audio thread only posts the
 // wake-up, which takes no lock.
 class LoopMemoryService
 {

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,12 +42,142 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (juce::String& error)
     return load (format, GRAVELMOOR_VST3_PATH, error);
 }
 
+// Bundles of this plug-in, other than the build's, in the folders JUCE's LV2
+// hosting always searches (an installed copy, say).
+juce::Array<juce::File> otherLv2Copies()
+{
+    juce::Array<juce::File> copies;
+    const juce::File build = juce::File (GRAVELMOOR_LV2_PATH).getLinkedTarget();
+    for (const auto* folder : { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" })
+    {
+        const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (
+            juce::String (folder).replace ("~", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName())));
+        for (const auto& bundle : dir.findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+            if (bundle.getLinkedTarget() != build
+                && bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (lv2Uri))
+                copies.add (bundle);
+    }
+    return copies;
+}
+
+// The build's bundle, as the LV2 tests load it. JUCE's LV2 hosting always
+// also reads the system's LV2 folders, where lilv keeps the first copy it
+// finds of a plug-in: with another copy installed there, the build's bundle
+// is offered from a private folder as a newer micro version (its binary and
+// descriptions otherwise untouched), which lilv prefers, so the code under
+// test is what runs. Tests check the mapped binary to be sure.
+juce::File lv2BundleToLoad()
+{
+    static const juce::File bundle = []
+    {
+        const juce::File build (GRAVELMOOR_LV2_PATH);
+        const auto others = otherLv2Copies();
+        if (others.isEmpty())
+            return build;
+
+        for (const auto& other : others)
+            std::cerr << "note: another copy of the plug-in is visible to LV2 hosts at "
+                      << other.getFullPathName() << "; the tests load the build's bundle "
+                      << build.getFullPathName() << " instead\n";
+        const auto privateFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("gravelmoor-host-tests-" + juce::String (getpid()));
+        const auto copy = privateFolder.getChildFile (build.getFileName());
+        copy.createDirectory();
+        for (const auto& file : build.findChildFiles (juce::File::findFiles, false))
+        {
+            const auto target = copy.getChildFile (file.getFileName());
+            if (file.getFileExtension() == ".ttl")
+                target.replaceWithText (file.loadFileAsString().replace ("lv2:microVersion 0 ;", "lv2:microVersion 9999 ;"));
+            else
+                file.createSymbolicLink (target, true);
+        }
+        std::atexit ([] { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("gravelmoor-host-tests-" + juce::String (getpid()))
+                              .deleteRecursively(); });
+        return copy;
+    }();
+    return bundle;
+}
+
+// The build's bundle laid out as a host that loads the window from a binary
+// of its own sees it: the processing side from the build's library, the
+// window from a separate copy of it (another file, so another copy of the
+// code and of the framework in the process). Offered as a newer micro
+// version so that no installed copy is preferred to it.
+juce::File lv2WindowCopyBundle()
+{
+    static const juce::File bundle = []
+    {
+        const juce::File build (GRAVELMOOR_LV2_PATH);
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("gravelmoor-window-copy-" + juce::String (getpid()));
+        const auto copy = folder.getChildFile (build.getFileName());
+        copy.getChildFile ("window").createDirectory();
+        build.getChildFile ("libGravelmoor.so").createSymbolicLink (copy.getChildFile ("libGravelmoor.so"), true);
+        build.getChildFile ("libGravelmoor.so").copyFileTo (copy.getChildFile ("window/libGravelmoor.so"));
+        for (const auto& file : build.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+        {
+            auto text = file.loadFileAsString().replace ("lv2:microVersion 0 ;", "lv2:microVersion 9999 ;");
+            if (file.getFileName() == "manifest.ttl")
+                text = text.replace ("a ui:X11UI ;\n\tlv2:binary <libGravelmoor.so> ;",
+                                     "a ui:X11UI ;\n\tlv2:binary <window/libGravelmoor.so> ;");
+            copy.getChildFile (file.getFileName()).replaceWithText (text);
+        }
+        std::atexit ([] { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("gravelmoor-window-copy-" + juce::String (getpid()))
+                              .deleteRecursively(); });
+        return copy;
+    }();
+    return bundle;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2WindowCopy (juce::String& error)
+{
+    static juce::LV2PluginFormat format;
+    const auto bundle = lv2WindowCopyBundle();
+    if (! bundle.getChildFile ("manifest.ttl").loadFileAsString().contains ("<window/libGravelmoor.so>"))
+    {
+        error = "the window copy's manifest was not rewritten";
+        return nullptr;
+    }
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    return load (format, lv2Uri, error);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadLv2 (juce::String& error)
 {
     static juce::LV2PluginFormat format;
-    const juce::File bundle (GRAVELMOOR_LV2_PATH);
+    const juce::File bundle = lv2BundleToLoad();
     format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
     return load (format, lv2Uri, error);
+}
+
+// The plug-in binaries mapped into this process, by their real paths.
+juce::StringArray mappedPluginBinaries()
+{
+    juce::StringArray binaries;
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        const auto path = juce::String (line).fromFirstOccurrenceOf ("/", true, false).trim();
+        if (path.contains ("Gravelmoor.so") || path.endsWith ("/Gravelmoor.so"))
+            binaries.addIfNotAlreadyThere (juce::File (path).getLinkedTarget().getFullPathName());
+    }
+    return binaries;
+}
+
+// The threads of this process, from /proc/self/task.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir (tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir (tasks);
+    }
+    return count;
 }
 
 const char* const expectedNames[81] = {
@@ -611,7 +748,119 @@ TEST_P (HostedPlugin, TakesTheThreeBassLayoutsAndRefusesTheRest)
     }
 }
 
+// What runs is the build's binary, not a copy installed elsewhere.
+TEST_P (HostedPlugin, RunsTheBinaryOfThisBuild)
+{
+    const juce::File built = isLv2() ? juce::File (GRAVELMOOR_LV2_PATH).getChildFile ("libGravelmoor.so")
+                                     : juce::File (GRAVELMOOR_VST3_PATH).getChildFile ("Contents/x86_64-linux/Gravelmoor.so");
+    const auto mapped = mappedPluginBinaries();
+    const auto suffix = isLv2() ? juce::String ("/libGravelmoor.so") : juce::String (".vst3/Contents/x86_64-linux/Gravelmoor.so");
+    juce::StringArray ofThisFormat;
+    for (const auto& path : mapped)
+        if (path.endsWith (suffix))
+            ofThisFormat.add (path);
+    ASSERT_FALSE (ofThisFormat.isEmpty()) << mapped.joinIntoString (", ").toStdString();
+    for (const auto& path : ofThisFormat)
+        EXPECT_EQ (path, built.getLinkedTarget().getFullPathName()) << "another copy of the plug-in runs";
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
+
+namespace
+{
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (juce::String&);
+
+struct LifetimeCase
+{
+    const char* name;
+    Loader load;
+    bool unloadsItsLibrary;
+};
+
+const LifetimeCase lifetimeCases[] = {
+    { "VST3", loadVst3, false },
+    { "LV2", loadLv2, true },
+    { "LV2WindowFromACopy", loadLv2WindowCopy, true },
+};
+
+void PrintTo (const LifetimeCase& c, std::ostream* os) { *os << c.name; }
+
+// Loads the plug-in, plays it with the looper recording, opens and closes its
+// window while the audio runs, and unloads it.
+void loadPlayShowUnload (Loader loader)
+{
+    juce::String error;
+    auto instance = loader (error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails (2, 2, 48000.0, 256);
+    instance->prepareToPlay (48000.0, 256);
+    auto* record = parameterNamed (*instance, "record");
+    ASSERT_NE (record, nullptr);
+    {
+        AudioThread audio (*instance, 2, 256, 48000.0);
+        record->setValueNotifyingHost (1.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (100);
+        record->setValueNotifyingHost (0.0f);
+        editor->setVisible (false);
+        pumpMessages (30);
+        editor.reset();
+        pumpMessages (10);
+        audio.stop();
+        EXPECT_EQ (audio.nonFinite.load(), 0);
+    }
+    instance->releaseResources();
+    instance.reset();
+    pumpMessages (10);
+}
+
+class HostedLifetime : public ::testing::TestWithParam<LifetimeCase>
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+} // namespace
+
+// A host loads, plays, shows and unloads the plug-in again and again (a
+// project closed and reopened, a plug-in removed after its window was open):
+// each time, every thread the plug-in or its copy of the framework started
+// is gone with it. (An LV2 library is unloaded with its last instance; JUCE
+// keeps a VST3 module loaded, so there the threads alone are counted.)
+TEST_P (HostedLifetime, LoadPlayShowUnloadTwentyTimesLeavesNoThreadBehind)
+{
+    const auto& c = GetParam();
+    // The first round starts what this host keeps for good (its own timer
+    // and message threads, its caches).
+    loadPlayShowUnload (c.load);
+    const int threadsBefore = threadCount();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        loadPlayShowUnload (c.load);
+        if (c.unloadsItsLibrary)
+        {
+            ASSERT_TRUE (mappedPluginBinaries().joinIntoString (" ").indexOf ("libGravelmoor.so") < 0)
+                << "the LV2 library stayed loaded";
+        }
+        ASSERT_EQ (threadCount(), threadsBefore) << "a thread of the plug-in outlived it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedLifetime, ::testing::ValuesIn (lifetimeCases),
+                          [] (const ::testing::TestParamInfo<LifetimeCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 int main (int argc, char** argv)
 {

@@ -5,13 +5,18 @@
 // under PipeWire, Ingen, embedded hosts) does to the plug-in.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +26,9 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -93,8 +100,8 @@ World& sharedWorld()
 class HostedInstance
 {
 public:
-    HostedInstance (const HostOffer& offer, int largestRun)
-        : plugin (sharedWorld().plugin)
+    HostedInstance (const HostOffer& offer, int largestRun, World& hostWorld = sharedWorld())
+        : world (hostWorld), plugin (hostWorld.plugin)
     {
         features.push_back ({ LV2_URID__map, urids.feature() });
         if (offer.boundedBlockLength)
@@ -112,6 +119,9 @@ public:
             featurePointers.push_back (&feature);
         featurePointers.push_back (nullptr);
 
+        lv2_atom_forge_init (&forge, urids.feature());
+        if (plugin == nullptr)
+            return;
         instance = lilv_plugin_instantiate (plugin, sampleRate, featurePointers.data());
         if (instance == nullptr)
             return;
@@ -129,6 +139,13 @@ public:
     }
 
     bool isValid() const { return instance != nullptr; }
+
+    // Queues a patch:Set of one of the plug-in's parameters (its ID, a plain
+    // value) for the next run, as a host's generic controls send it.
+    void setParameter (const std::string& id, float value)
+    {
+        pendingSets.emplace_back (std::string (pluginUri) + ":" + id, value);
+    }
     size_t numInputs() const { return audioIn.size(); }
     size_t numOutputs() const { return audioOut.size(); }
 
@@ -141,6 +158,8 @@ public:
             std::copy (in, in + length, channel.data());
         for (auto& channel : audioOut)
             std::fill (channel.begin(), channel.end(), std::nanf (""));
+
+        writeInputEvents();
 
         // The plug-in writes its parameter changes into the output sequence:
         // tell it the capacity again before every run.
@@ -162,10 +181,35 @@ public:
     }
 
 private:
+    // Writes the queued patch:Set messages into every atom input (there is
+    // one, the plug-in's control input), or leaves them empty.
+    void writeInputEvents()
+    {
+        for (auto& buffer : atomIn)
+        {
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (buffer.data()), buffer.size() * sizeof (uint64_t));
+            LV2_Atom_Forge_Frame sequenceFrame;
+            lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+            for (const auto& [uri, value] : pendingSets)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, urids.map (uri.c_str()));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+                lv2_atom_forge_float (&forge, value);
+                lv2_atom_forge_pop (&forge, &objectFrame);
+            }
+            lv2_atom_forge_pop (&forge, &sequenceFrame);
+        }
+        pendingSets.clear();
+    }
+
     void connectPorts (size_t largestRun)
     {
-        LilvWorld* world = sharedWorld().world;
-        auto node = [world] (const char* uri) { return std::unique_ptr<LilvNode, void (*) (LilvNode*)> (lilv_new_uri (world, uri), lilv_node_free); };
+        LilvWorld* lilvWorld = world.world;
+        auto node = [lilvWorld] (const char* uri) { return std::unique_ptr<LilvNode, void (*) (LilvNode*)> (lilv_new_uri (lilvWorld, uri), lilv_node_free); };
         const auto audioPort = node (LV2_CORE__AudioPort), controlPort = node (LV2_CORE__ControlPort),
                    inputPort = node (LV2_CORE__InputPort), atomPort = node (LV2_ATOM__AtomPort);
 
@@ -208,8 +252,11 @@ private:
         }
     }
 
+    World& world;
     const LilvPlugin* plugin;
     UridMap urids;
+    LV2_Atom_Forge forge {};
+    std::vector<std::pair<std::string, float>> pendingSets;
     int32_t maxBlock = 0;
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
@@ -407,3 +454,64 @@ TEST_P (Lv2Runs, InstantiatesAndProcessesEveryRunLength)
 
 INSTANTIATE_TEST_SUITE_P (HostOffers, Lv2Runs, ::testing::ValuesIn (runCases),
                           [] (const ::testing::TestParamInfo<RunCase>& info) { return std::string (info.param.name); });
+
+namespace
+{
+// The threads of this process, from /proc/self/task.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir (tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir (tasks);
+    }
+    return count;
+}
+
+// Whether the plug-in's library is mapped into this process.
+bool pluginLibraryMapped()
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        if (line.find ("libGravelmoor.so") != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+// A host loads, plays and unloads the plug-in many times in one process (a
+// session reloaded, a plug-in scan, a project closed): each time the library
+// goes, nothing of it may keep running, or the process crashes when a thread
+// of it wakes into unmapped code.
+TEST (Lv2Lifetime, FiftyLoadRunUnloadCyclesLeaveNoThreadBehind)
+{
+    ASSERT_FALSE (pluginLibraryMapped()) << "run this test in a process of its own (ctest does)";
+    const int threadsBefore = threadCount();
+    const auto input = bassLine (4800);
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        SCOPED_TRACE ("cycle " + std::to_string (cycle));
+        {
+            World world;
+            ASSERT_NE (world.plugin, nullptr);
+            HostedInstance host ({ true, true, 512 }, 512, world);
+            ASSERT_TRUE (host.isValid());
+            std::vector<float> out;
+
+            // Recording makes the loop-memory thread prepare and free a take.
+            host.setParameter ("record", 1.0f);
+            for (int run = 0; run < 8; ++run)
+                ASSERT_TRUE (host.run (input.data() + 512 * (run % 8), 512, out));
+            host.setParameter ("record", 0.0f);
+            for (int run = 0; run < 4; ++run)
+                ASSERT_TRUE (host.run (input.data(), 512, out));
+            EXPECT_GT (threadCount(), threadsBefore) << "no thread of the plug-in while it runs: nothing tested";
+        }
+        ASSERT_FALSE (pluginLibraryMapped()) << "the library stayed loaded";
+        ASSERT_EQ (threadCount(), threadsBefore) << "a thread outlived the plug-in's library";
+    }
+}
