@@ -28,11 +28,26 @@ juce_add_plugin(Gravelmoor
     VST3_CATEGORIES Fx Distortion
     LV2URI "${GRAVELMOOR_LV2_URI}")
 
+# The factory presets (presets/*.xml and their index), built into the plug-in
+# as its programs and read by the renderer's --preset. A build step embeds
+# them, so an edited preset is embedded again.
+file(GLOB GRAVELMOOR_PRESET_FILES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.xml ${CMAKE_CURRENT_SOURCE_DIR}/presets/index.txt)
+set(_presetList ${CMAKE_CURRENT_BINARY_DIR}/preset-files.txt)
+string(REPLACE ";" "\n" _presetLines "${GRAVELMOOR_PRESET_FILES}")
+file(CONFIGURE OUTPUT ${_presetList} CONTENT "${_presetLines}\n")
+set(_presetSource ${CMAKE_CURRENT_BINARY_DIR}/PresetFiles.cpp)
+add_custom_command(OUTPUT ${_presetSource}
+    COMMAND ${CMAKE_COMMAND} -DLIST=${_presetList} -DOUTPUT=${_presetSource}
+            -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+    DEPENDS ${GRAVELMOOR_PRESET_FILES} ${_presetList} ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+    VERBATIM)
+
 file(GLOB GRAVELMOOR_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/source/core/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/pedals/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
-target_sources(Gravelmoor PRIVATE ${GRAVELMOOR_PLUGIN_SOURCES})
+target_sources(Gravelmoor PRIVATE ${GRAVELMOOR_PLUGIN_SOURCES} ${_presetSource})
 target_include_directories(Gravelmoor PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
 # Debian's JUCE ignores the LV2URI argument; the wrapper reads this define.

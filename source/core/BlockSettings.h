@@ -27,8 +27,15 @@ public:
     bool on (const juce::AudioProcessorParameter* p) const { return plain (p) >= 0.5f; }
     int whole (const juce::AudioProcessorParameter* p) const { return juce::roundToInt (plain (p)); }
 
-    // The host value to save for parameter `index`: its current value when
-    // finite, else the last finite one (any thread).
+    // The host value to save for parameter `index` (any thread): the value
+    // last sent to it when the parameter still holds what that value gave,
+    // else its current value; the last finite one when those are not finite.
+    //
+    // A parameter stores its plain value and derives the host value from it,
+    // which does not give back exactly what was sent (0.5 on a 0.001-to-1
+    // range reads back 0.5000000596): saving that, a project saved and
+    // reopened again and again would creep. Saving what was sent keeps every
+    // save-and-restore cycle byte for byte the same.
     float savedValue (int index) const;
 
     // Called with every value a host or editor sends (any thread). The
@@ -45,4 +52,7 @@ private:
     // Host values (0 to 1); written by the audio thread, read when saving.
     std::unique_ptr<std::atomic<float>[]> lastFinite;
     std::unique_ptr<std::atomic<bool>[]> sentNonFinite;
+    // The last finite value sent through a notification, and what the
+    // parameter read back right after it.
+    std::unique_ptr<std::atomic<float>[]> sentValue, valueAfterSend;
 };

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "core/DrumBanks.h"
+#include "core/FactoryPresets.h"
 #include "core/SavedState.h"
 #include "editor/PluginEditor.h"
 
@@ -390,33 +391,67 @@ void GravelmoorAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (! document)
         return;
 
+    if (juce::String (document->tag).equalsIgnoreCase (stateTag))
+        applyValues (*document);
+
     // Restoring rewrites filter states through prepare: keep the audio thread
     // out while that happens.
     const juce::ScopedLock lock (getCallbackLock());
-
-    if (juce::String (document->tag).equalsIgnoreCase (stateTag))
-    {
-        for (auto* parameter : getParameters())
-        {
-            auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-            if (withId == nullptr)
-                continue;
-            const std::string id = withId->paramID.toStdString();
-            for (const auto& [name, text] : document->attributes)
-            {
-                if (name != id)
-                    continue;
-                // Anything but a plain number from 0 to 1 (empty, text, NaN,
-                // an infinity, out of range) keeps the parameter as it was.
-                if (const auto value = SavedState::readValue (text))
-                    parameter->setValue ((float) *value);
-                break;
-            }
-        }
-    }
-
     prepareToPlay (getSampleRate(), 64);
     reset();
+}
+
+void GravelmoorAudioProcessor::applyValues (const SavedState::Document& document)
+{
+    // Through the notifying setter: the host's copies of the values (an LV2
+    // host's controls, a VST3 controller) and the window follow the restore,
+    // and every trace of an earlier non-finite value from the host is gone.
+    for (auto* parameter : getParameters())
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        if (withId == nullptr)
+            continue;
+        const std::string id = withId->paramID.toStdString();
+        for (const auto& [name, text] : document.attributes)
+        {
+            if (name != id)
+                continue;
+            // Anything but a plain number from 0 to 1 (empty, text, NaN,
+            // an infinity, out of range) keeps the parameter as it was.
+            if (const auto value = SavedState::readValue (text))
+                parameter->setValueNotifyingHost ((float) *value);
+            break;
+        }
+    }
+}
+
+int GravelmoorAudioProcessor::getNumPrograms()
+{
+    return FactoryPresets::count();
+}
+
+const juce::String GravelmoorAudioProcessor::getProgramName (int index)
+{
+    return FactoryPresets::name (index);
+}
+
+void GravelmoorAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= FactoryPresets::count())
+        return;
+    currentProgram.store (index);
+    if (index == 0)
+    {
+        for (auto* parameter : getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        return;
+    }
+    const auto bytes = FactoryPresets::state (index);
+    auto document = SavedState::parseBytes (bytes.getData(), bytes.getSize());
+    if (! document)
+        document = SavedState::parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (document && juce::String (document->tag).equalsIgnoreCase (stateTag))
+        applyValues (*document);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include "core/BlockSettings.h"
 #include "core/Parameters.h"
+#include "core/SavedState.h"
 #include "dsp/Amplifier.h"
 #include "dsp/Cabinet.h"
 #include "dsp/Frame.h"
@@ -50,10 +51,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Program 0 is every parameter at its default, 1 to 8 the factory
+    // presets. A program is a set of parameter values and nothing more: it
+    // is applied through the notifying setter, so the host and the window
+    // see every change, and it is not part of the saved state.
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -144,6 +149,12 @@ private:
     std::atomic<bool> cabinetChangePending { false };
 
     static inline std::atomic<int> instanceCount { 0 };
+    std::atomic<int> currentProgram { 0 };
+
+    // Sets every parameter the document names to its value, through the
+    // notifying setter (values that are not plain numbers from 0 to 1 leave
+    // the parameter as it is).
+    void applyValues (const SavedState::Document& document);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessor)
 };

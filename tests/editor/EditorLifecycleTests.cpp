@@ -96,6 +96,19 @@ public:
 
     std::atomic<int> blocks { 0 };
 
+    // Holds the thread between blocks (and waits until it is held), so that
+    // what it posts to the message thread stops arriving: a count of live
+    // objects then sees what the windows left, not messages in flight, of
+    // which a loaded machine has more.
+    void pause()
+    {
+        paused = true;
+        while (running && ! held)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    void resume() { paused = false; }
+
 private:
     void run()
     {
@@ -105,6 +118,13 @@ private:
         auto* knob = p.params.presence;
         while (running)
         {
+            if (paused)
+            {
+                held = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                continue;
+            }
+            held = false;
             for (int i = 0; i < block; ++i)
             {
                 const float v = (float) (0.4 * std::sin (phase));
@@ -126,7 +146,7 @@ private:
     static constexpr double rate = 48000.0;
     static constexpr int block = 256;
     GravelmoorAudioProcessor& p;
-    std::atomic<bool> running { true };
+    std::atomic<bool> running { true }, paused { false }, held { false };
     std::thread thread;
 };
 
@@ -160,13 +180,18 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWhileProcessing)
     // pictures, the window system's resources).
     for (int i = 0; i < 3; ++i)
         openRunClose (*p);
+    audio.pause();
+    pumpFor (50);
     pumpUntilIdle();
 #if GRAVELMOOR_COUNT_ALLOCATIONS
     const long long settled = liveAllocations.load();
 #endif
+    audio.resume();
 
     for (int i = 0; i < 20; ++i)
         openRunClose (*p);
+    audio.pause();
+    pumpFor (50);
     pumpUntilIdle();
 
 #if GRAVELMOOR_COUNT_ALLOCATIONS

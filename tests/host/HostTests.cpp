@@ -245,6 +245,27 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+} // namespace
+
+namespace juce
+{
+// JUCE's own step of the Linux message loop: runs whatever is pending and
+// returns false when nothing was.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Runs the message loop until nothing is pending. A host's window that embeds
+// the plug-in's answers the plug-in window's resize with a message posted to
+// itself (JUCE's XEmbedComponent), which must be delivered before the host
+// deletes it: closing a window, a host runs this first, then deletes at once.
+void pumpUntilIdle()
+{
+    for (int guard = 0; guard < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++guard)
+    {
+    }
+}
 
 // A host's audio thread: processes bass blocks until stopped, roughly in real
 // time so the message thread keeps its share of the two cores.
@@ -471,6 +492,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTenTimesWhileAudioRuns)
         // window with a message that must not outlive it.)
         editor->setVisible (false);
         pumpMessages (50);
+        pumpUntilIdle();
         editor.reset();
         pumpMessages (10);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
@@ -816,6 +838,7 @@ void loadPlayShowUnload (Loader loader)
         record->setValueNotifyingHost (0.0f);
         editor->setVisible (false);
         pumpMessages (30);
+        pumpUntilIdle();
         editor.reset();
         pumpMessages (10);
         audio.stop();

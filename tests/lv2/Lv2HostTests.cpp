@@ -12,6 +12,7 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ public:
     }
 
     LV2_URID_Map* feature() { return &mapFeature; }
+
+    std::string unmap (LV2_URID id) const
+    {
+        for (const auto& [uri, value] : ids)
+            if (value == id)
+                return uri;
+        return {};
+    }
 
 private:
     static LV2_URID mapCallback (LV2_URID_Map_Handle handle, const char* uri)
@@ -146,6 +155,60 @@ public:
     {
         pendingSets.emplace_back (std::string (pluginUri) + ":" + id, value);
     }
+
+    // Queues a patch:Get for one parameter (its ID), or for all of them.
+    void getParameter (const std::string& id = {})
+    {
+        pendingGets.push_back (id.empty() ? std::string() : std::string (pluginUri) + ":" + id);
+    }
+
+    // The parameter values the plug-in reported (patch:Set) in the last run,
+    // by parameter URI, in the order reported.
+    const std::vector<std::pair<std::string, float>>& reported() const { return lastReported; }
+
+    // The plug-in's state as a host saves it (key URI, value as text), and a
+    // restore of such a state.
+    std::vector<std::pair<std::string, std::string>> saveState()
+    {
+        std::vector<std::pair<std::string, std::string>> stored;
+        struct Context { HostedInstance* self; std::vector<std::pair<std::string, std::string>>* out; } context { this, &stored };
+        const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (state == nullptr)
+            return stored;
+        state->save (lilv_instance_get_handle (instance),
+                     [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t) -> LV2_State_Status
+                     {
+                         auto* c = static_cast<Context*> (handle);
+                         c->out->emplace_back (c->self->urids.unmap (key), std::string (static_cast<const char*> (value), size));
+                         return LV2_STATE_SUCCESS;
+                     },
+                     &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featurePointers.data());
+        return stored;
+    }
+
+    bool restoreState (const std::vector<std::pair<std::string, std::string>>& stored)
+    {
+        struct Context { HostedInstance* self; const std::vector<std::pair<std::string, std::string>>* in; } context { this, &stored };
+        const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (state == nullptr)
+            return false;
+        return state->restore (lilv_instance_get_handle (instance),
+                               [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+                               {
+                                   auto* c = static_cast<Context*> (handle);
+                                   for (const auto& [uri, value] : *c->in)
+                                       if (c->self->urids.map (uri.c_str()) == key)
+                                       {
+                                           *size = value.size();
+                                           *type = c->self->urids.map (LV2_ATOM__String);
+                                           *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                                           return value.data();
+                                       }
+                                   return nullptr;
+                               },
+                               &context, 0, featurePointers.data())
+               == LV2_STATE_SUCCESS;
+    }
     size_t numInputs() const { return audioIn.size(); }
     size_t numOutputs() const { return audioOut.size(); }
 
@@ -172,6 +235,8 @@ public:
 
         lilv_instance_run (instance, (uint32_t) length);
 
+        readReports();
+
         bool finite = true;
         for (auto& channel : audioOut)
             for (int i = 0; i < length; ++i)
@@ -190,6 +255,18 @@ private:
             lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (buffer.data()), buffer.size() * sizeof (uint64_t));
             LV2_Atom_Forge_Frame sequenceFrame;
             lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+            for (const auto& uri : pendingGets)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Get));
+                if (! uri.empty())
+                {
+                    lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+                    lv2_atom_forge_urid (&forge, urids.map (uri.c_str()));
+                }
+                lv2_atom_forge_pop (&forge, &objectFrame);
+            }
             for (const auto& [uri, value] : pendingSets)
             {
                 lv2_atom_forge_frame_time (&forge, 0);
@@ -204,6 +281,33 @@ private:
             lv2_atom_forge_pop (&forge, &sequenceFrame);
         }
         pendingSets.clear();
+        pendingGets.clear();
+    }
+
+    // Collects the patch:Set messages of the plug-in's output sequences.
+    void readReports()
+    {
+        lastReported.clear();
+        for (auto& buffer : atomOut)
+        {
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (buffer.data());
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                if (event->body.type != urids.map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype != urids.map (LV2_PATCH__Set))
+                    continue;
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property,
+                                     urids.map (LV2_PATCH__value), &value, 0);
+                if (property != nullptr && value != nullptr && property->type == urids.map (LV2_ATOM__URID)
+                    && value->type == urids.map (LV2_ATOM__Float))
+                    lastReported.emplace_back (urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body),
+                                               reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+            }
+        }
     }
 
     void connectPorts (size_t largestRun)
@@ -256,7 +360,8 @@ private:
     const LilvPlugin* plugin;
     UridMap urids;
     LV2_Atom_Forge forge {};
-    std::vector<std::pair<std::string, float>> pendingSets;
+    std::vector<std::pair<std::string, float>> pendingSets, lastReported;
+    std::vector<std::string> pendingGets;
     int32_t maxBlock = 0;
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
@@ -514,4 +619,81 @@ TEST (Lv2Lifetime, FiftyLoadRunUnloadCyclesLeaveNoThreadBehind)
         ASSERT_FALSE (pluginLibraryMapped()) << "the library stayed loaded";
         ASSERT_EQ (threadCount(), threadsBefore) << "a thread outlived the plug-in's library";
     }
+}
+
+namespace
+{
+// A parameter's property from the bundle's description (lv2:default,
+// lv2:minimum, lv2:maximum), by the parameter's URI.
+float describedValue (World& world, const std::string& parameterUri, const char* property)
+{
+    LilvNode* subject = lilv_new_uri (world.world, parameterUri.c_str());
+    LilvNode* predicate = lilv_new_uri (world.world, property);
+    LilvNode* value = lilv_world_get (world.world, subject, predicate, nullptr);
+    const float result = value != nullptr ? lilv_node_as_float (value) : std::nanf ("");
+    lilv_node_free (value);
+    lilv_node_free (predicate);
+    lilv_node_free (subject);
+    return result;
+}
+
+std::map<std::string, float> asMap (const std::vector<std::pair<std::string, float>>& reports)
+{
+    return { reports.begin(), reports.end() };
+}
+} // namespace
+
+// Hosts show the values they are told: all 81 at once after instantiation,
+// all of them again after a restore, and any of them when asked (patch:Get).
+TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
+{
+    auto& world = sharedWorld();
+    ASSERT_NE (world.plugin, nullptr);
+    const auto input = bassLine (512);
+    std::vector<float> out;
+
+    HostedInstance first ({ true, true, 512 }, 512);
+    ASSERT_TRUE (first.isValid());
+    ASSERT_TRUE (first.run (input.data(), 512, out));
+    const auto defaults = asMap (first.reported());
+    EXPECT_EQ (first.reported().size(), 81u) << "each parameter once";
+    ASSERT_EQ (defaults.size(), 81u);
+    for (const auto& [uri, value] : defaults)
+        EXPECT_EQ (value, describedValue (world, uri, LV2_CORE__default)) << uri;
+
+    // Nothing changed but the level meters: nothing else to report.
+    ASSERT_TRUE (first.run (input.data(), 512, out));
+    for (const auto& [uri, value] : first.reported())
+        EXPECT_TRUE (uri.find (":level") != std::string::npos) << uri << " reported again";
+
+    // Random values from a host, read back by a patch:Get of everything.
+    std::mt19937 random (81);
+    for (const auto& [uri, value] : defaults)
+    {
+        const float low = describedValue (world, uri, LV2_CORE__minimum);
+        const float high = describedValue (world, uri, LV2_CORE__maximum);
+        first.setParameter (uri.substr (uri.rfind (':') + 1), low + (high - low) * std::uniform_real_distribution<float> (0.0f, 1.0f) (random));
+    }
+    ASSERT_TRUE (first.run (input.data(), 512, out));
+    first.getParameter();
+    ASSERT_TRUE (first.run (input.data(), 512, out));
+    const auto set = asMap (first.reported());
+    ASSERT_EQ (set.size(), 81u);
+    const auto saved = first.saveState();
+    ASSERT_FALSE (saved.empty());
+
+    // Another instance restores that state: it reports all 81 restored values.
+    HostedInstance second ({ true, true, 512 }, 512);
+    ASSERT_TRUE (second.isValid());
+    ASSERT_TRUE (second.run (input.data(), 512, out));
+    ASSERT_TRUE (second.restoreState (saved));
+    ASSERT_TRUE (second.run (input.data(), 512, out));
+    EXPECT_EQ (asMap (second.reported()), set);
+
+    // One value asked for, one answered.
+    second.getParameter ("cab");
+    ASSERT_TRUE (second.run (input.data(), 512, out));
+    ASSERT_EQ (second.reported().size(), 1u);
+    EXPECT_EQ (second.reported()[0].first, std::string (pluginUri) + ":cab");
+    EXPECT_EQ (second.reported()[0].second, set.at (std::string (pluginUri) + ":cab"));
 }

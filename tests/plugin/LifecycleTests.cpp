@@ -12,9 +12,9 @@ TEST (Lifecycle, ReportsNameFlagsAndPrograms)
     EXPECT_FALSE (p->isMidiEffect());
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p->hasEditor());
-    EXPECT_EQ (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getNumPrograms(), 9); // defaults and the eight factory presets
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->getProgramName (0), "");
+    EXPECT_EQ (p->getProgramName (0), "Default");
 
     ASSERT_EQ (p->getBusCount (true), 1);
     ASSERT_EQ (p->getBusCount (false), 1);

@@ -3,6 +3,8 @@
 #include "TestHelpers.h"
 
 #include <atomic>
+#include <limits>
+#include <ostream>
 #include <thread>
 
 namespace
@@ -284,4 +286,96 @@ TEST (SavedState, RestoreWaitsForTheAudioCallbackToFinish)
     host.join();
     EXPECT_TRUE (restored.load());
     EXPECT_FLOAT_EQ (p->params.volume->get(), 0.25f);
+}
+
+//==============================================================================
+// A project saved and reopened any number of times: what a restore reads back
+// saves as the same bytes, and no value moves.
+
+namespace
+{
+struct StableCase
+{
+    const char* name;
+    const char* xml; // one state element; the rest of the parameters stay at their defaults
+};
+
+const StableCase stableCases[] = {
+    { "a leading point", "<GravelmoorSETTINGS PEDAL_drive602=\".5\"/>" },
+    { "a trailing zero", "<GravelmoorSETTINGS PEDAL_Compressor503=\"0.50\"/>" },
+    { "an exponent", "<GravelmoorSETTINGS volume=\"5e-1\"/>" },
+    { "a value between two floats", "<GravelmoorSETTINGS presence=\"0.1234567890123456789\"/>" },
+    { "a whole-number parameter off its steps", "<GravelmoorSETTINGS cab=\"0.2\" playerStyle=\"0.51\"/>" },
+    { "a switch between its states", "<GravelmoorSETTINGS boost1=\"0.3\" chanelDrive=\"0.7\"/>" },
+    { "the ends of the ranges", "<GravelmoorSETTINGS PEDAL_CHORUS101=\"0\" playerTempo=\"1\" noise=\"1e-30\"/>" },
+};
+
+void PrintTo (const StableCase& c, std::ostream* os) { *os << c.name; }
+
+class StableState : public ::testing::TestWithParam<StableCase>
+{
+};
+} // namespace
+
+TEST_P (StableState, RestoreAndSaveTwiceGivesTheSameBytes)
+{
+    auto p = makePrepared (48000.0);
+    const auto given = wrap (GetParam().xml);
+    p->setStateInformation (given.getData(), (int) given.getSize());
+    const auto first = save (*p);
+
+    auto other = makePrepared (48000.0);
+    other->setStateInformation (first.getData(), (int) first.getSize());
+    const auto second = save (*other);
+    EXPECT_EQ (xmlTextOf (second), xmlTextOf (first));
+    EXPECT_TRUE (second == first);
+}
+
+INSTANTIATE_TEST_SUITE_P (SavedState, StableState, ::testing::ValuesIn (stableCases),
+                          [] (const ::testing::TestParamInfo<StableCase>& caseInfo)
+                          { return juce::String (caseInfo.param.name).replace (" ", "_").replace ("-", "_").toStdString(); });
+
+TEST (SavedState, AThousandSaveRestoreCyclesMoveNothing)
+{
+    auto p = makePrepared (48000.0);
+    juce::Random random (2024);
+    for (auto* parameter : p->getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+    const auto start = save (*p);
+    std::vector<float> values;
+    for (auto* parameter : p->getParameters())
+        values.push_back (parameter->getValue());
+
+    // Two instances take turns, as a project reopened in a new session.
+    auto other = makePrepared (48000.0);
+    auto state = start;
+    for (int cycle = 0; cycle < 1000; ++cycle)
+    {
+        auto& next = cycle % 2 == 0 ? *other : *p;
+        next.setStateInformation (state.getData(), (int) state.getSize());
+        state = save (next);
+    }
+    for (int i = 0; i < p->getParameters().size(); ++i)
+        EXPECT_EQ (p->getParameters()[i]->getValue(), values[(size_t) i])
+            << dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[i])->paramID;
+    EXPECT_TRUE (state == start) << xmlTextOf (state) << "\nagainst\n" << xmlTextOf (start);
+}
+
+// After a host sent NaN to a parameter, a restore still sets it: the value
+// restored is the one the block uses and the one saved.
+TEST (SavedState, ARestoreClearsEarlierNonFiniteHostValues)
+{
+    auto p = makePrepared (48000.0);
+    auto* volume = parameterById (*p, "volume");
+    volume->setValueNotifyingHost (0.5f);
+    volume->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    const auto state = wrap ("<GravelmoorSETTINGS volume=\"0.25\"/>");
+    p->setStateInformation (state.getData(), (int) state.getSize());
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_EQ (p->settings.plain (volume), 0.25f);
+    EXPECT_TRUE (xmlTextOf (save (*p)).contains ("volume=\"0.25\"")) << xmlTextOf (save (*p));
 }

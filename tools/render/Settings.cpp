@@ -4,7 +4,8 @@
 #include "ParameterText.h"
 #include "core/SavedState.h"
 
-#include "EmbeddedFiles.h"
+#include "core/EmbeddedFiles.h"
+#include "core/FactoryPresets.h"
 
 #include <set>
 
@@ -131,14 +132,15 @@ juce::Array<Preset> presets()
 
 void applyPreset (GravelmoorAudioProcessor& processor, const juce::String& name)
 {
-    const auto* file = embedded (name + presetExtension);
-    if (file == nullptr)
+    // Names are matched ignoring case, like cabinet names.
+    const auto bytes = FactoryPresets::stateNamed (name);
+    if (bytes.isEmpty())
     {
         juce::StringArray known;
         for (const auto& p : presets())
             known.add (p.name);
         fail ("no preset named \"" + name + "\"; presets: " + known.joinIntoString (", ") + " (--list-presets describes them)");
     }
-    applyState (processor, bytesOf (file), "preset " + name);
+    applyState (processor, bytes, "preset " + name);
 }
 } // namespace Settings

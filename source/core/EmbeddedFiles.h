@@ -1,7 +1,7 @@
 #pragma once
 
-// Files built into the renderer (the presets and their index), generated
-// from presets/ at build time by EmbedFiles.cmake.
+// Files built into the plug-in (the factory presets and their index),
+// generated from presets/ at build time by cmake/EmbedFiles.cmake.
 struct EmbeddedFile
 {
     const char* name; // file name, without folder
