@@ -1,5 +1,6 @@
 // Loads the built plug-in binaries through JUCE's plug-in hosting, the way a
 // DAW does, to prove the real format wrappers and not just the class.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -306,6 +308,15 @@ private:
     std::thread thread;
 };
 
+juce::Array<juce::AudioProcessorParameter*> ownParametersOf (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != plugin.getBypassParameter() && ! parameter->isMetaParameter() && parameter->getName (100) != "Program")
+            result.add (parameter);
+    return result;
+}
+
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -318,15 +329,10 @@ protected:
 
     void TearDown() override { instance.reset(); }
 
-    // The plug-in's own parameters, without a bypass the format wrapper adds.
-    juce::Array<juce::AudioProcessorParameter*> ownParameters() const
-    {
-        juce::Array<juce::AudioProcessorParameter*> result;
-        for (auto* parameter : instance->getParameters())
-            if (parameter != instance->getBypassParameter())
-                result.add (parameter);
-        return result;
-    }
+    // The plug-in's own parameters, without what the format wrapper adds: a
+    // bypass, and the VST3 program list's parameter, which is how a VST3 host
+    // switches programs.
+    juce::Array<juce::AudioProcessorParameter*> ownParameters() const { return ownParametersOf (*instance); }
 
     void prepare()
     {
@@ -770,6 +776,66 @@ TEST_P (HostedPlugin, TakesTheThreeBassLayoutsAndRefusesTheRest)
     }
 }
 
+// A host restores a project into a running instance and reads every value
+// back at once, as its generic controls and a validator do: each reads what
+// was restored (an LV2 host learns the values from the plug-in's reports
+// with the next block, which the running audio gives it).
+TEST_P (HostedPlugin, ARestoreIntoARunningInstanceReadsBackEveryValue)
+{
+    prepare();
+    const auto parameters = ownParameters();
+    juce::Random random (1917);
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (random.nextFloat());
+    runBlock();
+    pumpMessages (20);
+    std::vector<float> expected;
+    for (auto* parameter : parameters)
+        expected.push_back (parameter->getValue());
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    auto other = loadAnother();
+    ASSERT_NE (other, nullptr);
+    other->enableAllBuses();
+    other->setPlayConfigDetails (2, 2, 48000.0, 256);
+    other->prepareToPlay (48000.0, 256);
+    AudioThread audio (*other, 2, 256, 48000.0);
+    pumpMessages (20);
+    other->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto otherParameters = ownParametersOf (*other);
+    ASSERT_EQ (otherParameters.size(), parameters.size());
+    // The meters and the `play` write-back follow the audio, not the state.
+    // A value restored on a whole-number parameter reads back as its step.
+    const auto mismatches = [&]
+    {
+        juce::StringArray wrong;
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto* p = otherParameters[i];
+            const auto name = p->getName (100);
+            if (name == "In" || name == "Out" || name == "play")
+                continue;
+            const float value = p->getValue(), restored = expected[(size_t) i];
+            // (The VST3 host does not say which parameters are discrete: a
+            // value counts as read back when it shows the same and lies
+            // within a step of what was restored.)
+            const bool same = value == restored
+                              || (p->getText (value, 100) == p->getText (restored, 100) && std::abs (value - restored) < 0.05f);
+            if (! same)
+                wrong.add (name + " " + juce::String (value) + " (restored " + juce::String (restored) + ")");
+        }
+        return wrong;
+    };
+    // A few blocks of a running host at most; generous on a loaded machine.
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! mismatches().isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+    audio.stop();
+    EXPECT_TRUE (mismatches().isEmpty()) << mismatches().joinIntoString (", ").toStdString();
+}
+
 // What runs is the build's binary, not a copy installed elsewhere.
 TEST_P (HostedPlugin, RunsTheBinaryOfThisBuild)
 {
@@ -787,6 +853,120 @@ TEST_P (HostedPlugin, RunsTheBinaryOfThisBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
+
+//==============================================================================
+// The factory presets as a host lists and applies them.
+namespace
+{
+const char* const programNames[] = { "Default", "clean-di", "vintage-tube", "modern-growl", "fuzz-drive",
+                                     "chorus-bass", "dub-delay", "slap-funk", "doom" };
+
+// Two seconds of a bass line, mono, 48 kHz.
+juce::AudioBuffer<float> bassInput()
+{
+    juce::AudioBuffer<float> input (1, 2 * 48000);
+    int64_t position = 0;
+    fillBass (input, input.getNumSamples(), 48000.0, position);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        input.setSample (0, i, input.getSample (0, i) * (float) std::exp (-1.5 * (i % 24000) / 48000.0));
+    return input;
+}
+
+// The renderer's output of `input` through a preset (or the defaults).
+juce::AudioBuffer<float> renderedByTheRenderer (const juce::AudioBuffer<float>& input, const juce::String& preset)
+{
+    const auto folder = juce::File::createTempFile ("gravelmoor-programs");
+    folder.createDirectory();
+    const auto in = folder.getChildFile ("in.wav"), out = folder.getChildFile ("out.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (in), 48000.0, 1, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples());
+    }
+    juce::StringArray command { GRAVELMOOR_RENDER_EXE, in.getFullPathName(), out.getFullPathName(), "--tail", "0" };
+    if (preset != "Default")
+        command.addArray ({ "--preset", preset });
+    juce::ChildProcess child;
+    juce::AudioBuffer<float> result;
+    if (child.start (command) && child.waitForProcessToFinish (60000) && child.getExitCode() == 0)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out), true));
+        if (reader != nullptr)
+        {
+            result.setSize (1, (int) reader->lengthInSamples);
+            reader->read (&result, 0, (int) reader->lengthInSamples, 0, true, false);
+        }
+    }
+    folder.deleteRecursively();
+    return result;
+}
+
+class HostedPrograms : public ::testing::TestWithParam<std::tuple<const char*, int>>
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+} // namespace
+
+// Each format lists the nine programs by name, and choosing one sounds
+// exactly as the renderer's --preset of the same name.
+TEST_P (HostedPrograms, ChoosingAProgramSoundsAsTheRenderersPreset)
+{
+    const bool lv2 = juce::String (std::get<0> (GetParam())) == "LV2";
+    const int program = std::get<1> (GetParam());
+    juce::String error;
+    auto instance = lv2 ? loadLv2 (error) : loadVst3 (error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_EQ (instance->getNumPrograms(), 9);
+    // A VST3 host lists the programs in the plug-in's order; an LV2 host
+    // lists presets in an order of its own, so there they are found by name.
+    int index = -1;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        if (instance->getProgramName (i) == programNames[program])
+            index = i;
+    ASSERT_GE (index, 0) << programNames[program] << " not listed";
+    if (! lv2)
+    {
+        EXPECT_EQ (index, program);
+    }
+
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails (2, 2, 48000.0, 256);
+    instance->prepareToPlay (48000.0, 256);
+    instance->setCurrentProgram (index);
+    pumpMessages (10);
+
+    const auto input = bassInput();
+    juce::AudioBuffer<float> output (1, input.getNumSamples());
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += 256)
+    {
+        const int n = std::min (256, input.getNumSamples() - start);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        view.copyFrom (0, 0, input, 0, start, n);
+        view.copyFrom (1, 0, input, 0, start, n);
+        instance->processBlock (view, midi);
+        output.copyFrom (0, start, view, 0, 0, n);
+    }
+
+    const auto reference = renderedByTheRenderer (input, programNames[program]);
+    ASSERT_GE (reference.getNumSamples(), input.getNumSamples()) << "the renderer failed";
+    int firstDifference = -1;
+    for (int i = 0; i < input.getNumSamples() && firstDifference < 0; ++i)
+        if (output.getSample (0, i) != reference.getSample (0, i))
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, -1) << "differs from the renderer's --preset " << programNames[program];
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPrograms,
+                          ::testing::Combine (::testing::Values ("VST3", "LV2"), ::testing::Range (0, 9)),
+                          [] (const ::testing::TestParamInfo<std::tuple<const char*, int>>& caseInfo)
+                          {
+                              return std::string (std::get<0> (caseInfo.param)) + "_"
+                                   + juce::String (programNames[std::get<1> (caseInfo.param)]).replace ("-", "_").toStdString();
+                          });
 
 namespace
 {
