@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <vector>
 
 namespace
@@ -65,6 +66,14 @@ public:
     {
         installQuitSignalHandlers();
 
+        // An amplifier app exists to be played through, and an instrument
+        // plugged into an interface cannot feed back: the input is live
+        // unless the user mutes it (Options > Audio/MIDI Settings keeps the
+        // switch, and the choice is remembered).
+        auto* settings = appProperties.getUserSettings();
+        if (! settings->containsKey ("shouldMuteInput"))
+            settings->setValue ("shouldMuteInput", false);
+
         window = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -89,6 +98,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        std::unique_ptr<juce::XmlElement> openedDevice;
         if (window != nullptr)
         {
             auto& holder = *window->pluginHolder;
@@ -96,9 +106,17 @@ public:
             if (auto* processor = holder.processor.get())
                 processor->removeListener (this);
             holder.savePluginState();
+            if (holder.deviceManager.createStateXml() == nullptr)
+                openedDevice = openedDeviceXml (holder.deviceManager);
             window = nullptr; // saves the window position and the audio set-up
         }
-        appProperties.saveIfNeeded();
+        // The framework has just saved an empty set-up for a device the user
+        // never chose: keep the one the app opened.
+        if (openedDevice != nullptr)
+            appProperties.getUserSettings()->setValue ("audioSetup", openedDevice.get());
+        // Written whether or not anything changed: the app is going, and the
+        // file may have been removed meanwhile.
+        appProperties.getUserSettings()->save();
     }
 
     void systemRequestedQuit() override
@@ -143,7 +161,30 @@ private:
         auto& holder = *window->pluginHolder;
         holder.savePluginState();
         holder.saveAudioDeviceState();
+        // The framework saves a device only once the user has chosen one; the
+        // device the app opened by itself is remembered too, so the next start
+        // opens the same one.
+        if (holder.deviceManager.createStateXml() == nullptr)
+            if (auto setup = openedDeviceXml (holder.deviceManager))
+                appProperties.getUserSettings()->setValue ("audioSetup", setup.get());
         appProperties.saveIfNeeded();
+    }
+
+    // The open device in the framework's own format for a chosen device.
+    static std::unique_ptr<juce::XmlElement> openedDeviceXml (juce::AudioDeviceManager& manager)
+    {
+        auto* device = manager.getCurrentAudioDevice();
+        if (device == nullptr)
+            return nullptr;
+        const auto setup = manager.getAudioDeviceSetup();
+        auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        xml->setAttribute ("deviceType", manager.getCurrentAudioDeviceType());
+        xml->setAttribute ("audioOutputDeviceName", setup.outputDeviceName);
+        xml->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
+        xml->setAttribute ("audioDeviceRate", device->getCurrentSampleRate());
+        if (device->getDefaultBufferSize() != device->getCurrentBufferSizeSamples())
+            xml->setAttribute ("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+        return xml;
     }
 
     // Any thread, the audio thread included: only a flag is set here; the

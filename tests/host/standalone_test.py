@@ -169,17 +169,8 @@ class StandaloneTests(unittest.TestCase):
             spawn(tools["jackd"], "-n", self.jack_server, "-r", "-d", "dummy", "-r", "48000", "-p", "256")
             self.assertTrue(wait_for(lambda: "system:playback_1" in ports(), 15.0, 0.3), "jackd did not start")
 
-            # An earlier session chose JACK and unmuted the input.
-            os.makedirs(os.path.join(self.home, ".config"), exist_ok=True)
-            with open(os.path.join(self.home, ".config", SETTINGS_NAME), "w") as settings:
-                settings.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
-                               '  <VALUE name="audioSetup">\n'
-                               '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
-                               ' audioInputDeviceName="system" audioDeviceRate="48000.0"'
-                               ' audioDeviceBufferSize="256"/>\n'
-                               '  </VALUE>\n'
-                               '  <VALUE name="shouldMuteInput" val="0"/>\n</PROPERTIES>\n')
-
+            # A first start, no settings: the app finds the JACK server (the
+            # machine has no sound card) and its input is live at once.
             run = self.start()
             app_ports = ["Gravelmoor:in_1", "Gravelmoor:in_2", "Gravelmoor:out_1", "Gravelmoor:out_2"]
             self.assertTrue(wait_for(lambda: all(p in ports() for p in app_ports), START_TIMEOUT, 0.3),
@@ -211,7 +202,9 @@ class StandaloneTests(unittest.TestCase):
             self.assertIsNone(run.process.poll(), "the app exited on its own")
             self.assertEqual(run.end(signal.SIGTERM), 0)
             values = self.assert_state_saved(run)
+            # The device it opened by itself and the live input are remembered.
             self.assertEqual(values["audioSetup"].get("deviceType"), "JACK")
+            self.assertEqual(values.get("shouldMuteInput"), "0")
         finally:
             for process, log in reversed(helpers):
                 if process.poll() is None:
