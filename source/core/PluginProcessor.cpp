@@ -3,7 +3,6 @@
 #include "core/DrumBanks.h"
 #include "core/FactoryPresets.h"
 #include "core/SavedState.h"
-#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +88,7 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     inputPeak = outputPeak = 0.0f;
     samplesSinceMeterUpdate = 0;
     meterPeriod = (int) (sampleRate * (double) 0.3f);
+    publishedMeterPeriod.store (meterPeriod, std::memory_order_relaxed);
 
     const int rate = internalRateFor (sampleRate);
     internalSampleRate.store (rate, std::memory_order_relaxed);
@@ -110,18 +110,10 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     inputHighPass.setup (false, 8.0f, rate);
     outputLowPass.setup (true, 12000.0f, rate);
 
-    // An open window shows the cabinet, style and beat count just prepared
-    // (a restored state, say). Its combo boxes belong to the message thread,
-    // and prepare may run on any thread: the refresh is posted there, never
-    // waited for. The lock only keeps the window from closing while it is
-    // looked up; the safe pointer drops the refresh if it closes before.
-    juce::Component::SafePointer<juce::AudioProcessorEditor> editor;
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        editor = getActiveEditor();
-    }
-    if (editor != nullptr)
-        GravelmoorAudioProcessorEditor::refreshComboBoxesAsync (editor);
+    // An open window shows the cabinet, style and beat count just prepared.
+    // Prepare may run on any thread; the message is delivered on the message
+    // thread and never waited for.
+    prepared.sendChangeMessage();
 }
 
 void GravelmoorAudioProcessor::releaseResources() {}
@@ -131,6 +123,7 @@ void GravelmoorAudioProcessor::releaseResources() {}
 void GravelmoorAudioProcessor::selectCabinet()
 {
     cabinet.select (cabinetChoice(), getInternalSampleRate());
+    publishedCabinetRow.store (cabinet.row, std::memory_order_relaxed);
 }
 
 int GravelmoorAudioProcessor::cabinetChoice() const
@@ -368,10 +361,8 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* GravelmoorAudioProcessor::createEditor()
-{
-    return new GravelmoorAudioProcessorEditor (*this);
-}
+// createEditor lives with the window (source/editor/PluginEditor.cpp): the
+// processor's own code never includes or calls its window.
 
 void GravelmoorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {

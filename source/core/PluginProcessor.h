@@ -75,9 +75,15 @@ public:
     static int internalRateFor (double hostRate);
 
     int getInternalSampleRate() const { return internalSampleRate.load (std::memory_order_relaxed); }
-    int getMeterPeriod() const { return meterPeriod; }
-    // The cabinet row the cabinet filter currently runs, or -1 when none.
-    int getSelectedCabinetRow() const { return cabinet.row; }
+    // Any thread: what the last prepare and cabinet selection set.
+    int getMeterPeriod() const { return publishedMeterPeriod.load (std::memory_order_relaxed); }
+    // The cabinet row the cabinet filter currently runs, or -1 when none (any thread).
+    int getSelectedCabinetRow() const { return publishedCabinetRow.load (std::memory_order_relaxed); }
+
+    // Sends a change message at the end of every prepare, delivered on the
+    // message thread: an open window listens to show what was prepared (a
+    // restored state, say). The processor knows nothing of its window.
+    juce::ChangeBroadcaster prepared;
     Pedal& getPedal (int slot) { return pedals[slot]; }
 
     // The slots one pedal pass runs, in chain order: positions holding 6 are
@@ -150,6 +156,7 @@ private:
 
     static inline std::atomic<int> instanceCount { 0 };
     std::atomic<int> currentProgram { 0 };
+    std::atomic<int> publishedMeterPeriod { 0 }, publishedCabinetRow { -1 };
 
     // Sets every parameter the document names to its value, through the
     // notifying setter (values that are not plain numbers from 0 to 1 leave

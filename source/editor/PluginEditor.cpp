@@ -236,10 +236,12 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     setOpaque (true); // paint covers every pixel
     setSize (windowWidth, windowHeight);
     startTimer (timerPeriodMs);
+    processor.prepared.addChangeListener (this);
 }
 
 GravelmoorAudioProcessorEditor::~GravelmoorAudioProcessorEditor()
 {
+    processor.prepared.removeChangeListener (this);
     stopTimer();
     if (draggedSlider != nullptr)
         if (auto* parameter = parameterAt (parameterIndexOf (draggedSlider)))
@@ -468,13 +470,11 @@ void GravelmoorAudioProcessorEditor::refreshComboBoxes()
     }
 }
 
-void GravelmoorAudioProcessorEditor::refreshComboBoxesAsync (juce::Component::SafePointer<juce::AudioProcessorEditor> editor)
+// The processor was prepared, on whatever thread: the broadcaster delivers
+// that here, on the message thread, and never to a closed window.
+void GravelmoorAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    juce::MessageManager::callAsync ([editor]
-    {
-        if (auto* ours = dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.getComponent()))
-            ours->refreshComboBoxes();
-    });
+    refreshComboBoxes();
 }
 
 //==============================================================================
@@ -798,4 +798,12 @@ void GravelmoorAudioProcessorEditor::movePedal (int slot, bool forward)
         to.addAndMakeVisible (pedalViews[slot]);
     }
     resized();
+}
+
+//==============================================================================
+// The one place the processor meets its window: defined here, so the
+// processor's code does not include the window's.
+juce::AudioProcessorEditor* GravelmoorAudioProcessor::createEditor()
+{
+    return new GravelmoorAudioProcessorEditor (*this);
 }

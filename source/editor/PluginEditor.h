@@ -19,7 +19,8 @@ class GravelmoorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
                                        public juce::ComboBox::Listener,
                                        public juce::Slider::Listener,
-                                       public juce::Button::Listener
+                                       public juce::Button::Listener,
+                                       private juce::ChangeListener
 {
 public:
     static constexpr int windowWidth = 1300;
@@ -43,16 +44,13 @@ public:
     void sliderDragEnded (juce::Slider*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // Shows the current cabinet, style and beat count in the three combo
-    // boxes without notifying anyone. Message thread only: the processor posts
-    // it here when it is prepared (a restored state, a new sample rate).
+    // boxes without notifying anyone. Message thread only: the window runs it
+    // when the processor says it was prepared (a restored state, a new sample
+    // rate), which it learns through the processor's prepare broadcaster.
     void refreshComboBoxes();
-
-    // Posts refreshComboBoxes to the message thread for the given window, if
-    // it is one of ours and still open when the message arrives. Any thread;
-    // never waits.
-    static void refreshComboBoxesAsync (juce::Component::SafePointer<juce::AudioProcessorEditor> editor);
 
     // The bounds `resized` gives the control named `id` (exact match); empty
     // for a name without a place in the window.
