@@ -1,7 +1,8 @@
 // What idle instances cost the process: the threads they keep and how often
 // those threads wake while nothing plays. Each benchmark creates N prepared
 // instances, lets them sit for a second and counts the context switches of
-// every thread of the process (/proc/self/task/*/status) in that second.
+// every thread of the process (/proc/self/task/*/status) in that second:
+// each voluntary switch is a thread going to sleep, so one wake-up.
 #include <benchmark/benchmark.h>
 
 #include "core/PluginProcessor.h"
@@ -37,7 +38,9 @@ TaskCounts taskCounts()
             std::string key;
             long long value = 0;
             while (status >> key)
-                if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && status >> value)
+                // A thread that sleeps and wakes gives up the processor
+                // voluntarily; preemption by other processes does not count.
+                if (key == "voluntary_ctxt_switches:" && status >> value)
                     counts.switches += value;
         }
         closedir (tasks);

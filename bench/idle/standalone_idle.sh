@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Idle cost of the Standalone with its window open: wake-ups per second (the
-# context switches of all its threads) and CPU use, over a few seconds with
+# voluntary context switches of all its threads) and CPU use, over a few seconds with
 # no input, under a private Xvfb server.
 #
 #   bench/idle/standalone_idle.sh [STANDALONE] [SECONDS]
@@ -18,7 +18,7 @@ sleep 4 # start-up, window shown
 counts() {
     local switches=0
     for status in /proc/"$PID"/task/*/status; do
-        switches=$((switches + $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$status" 2>/dev/null || echo 0)))
+        switches=$((switches + $(awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }' "$status" 2>/dev/null || echo 0)))
     done
     local ticks
     ticks=$(awk '{ print $14 + $15 }' /proc/"$PID"/stat)
