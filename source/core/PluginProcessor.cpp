@@ -85,7 +85,7 @@ int GravelmoorAudioProcessor::internalRateFor (double hostRate)
 
 void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    inputPeak = outputPeak = 0.0f;
+    inputPeak = outputPeak = playerInputPeak = 0.0f;
     samplesSinceMeterUpdate = 0;
     meterPeriod = (int) (sampleRate * (double) 0.3f);
     publishedMeterPeriod.store (meterPeriod, std::memory_order_relaxed);
@@ -343,6 +343,8 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
     runPedals (&frame, false);
     runCabinet (frame);
     scale (frame, 2.0f * settings.plain (params.volume));
+    if (isNonRealtime())
+        playerInputPeak = peakOf (frame.data, frame.length, playerInputPeak);
     runPlayer (frame);
 
     if (factor > 1)

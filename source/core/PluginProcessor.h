@@ -110,6 +110,10 @@ public:
 
     // Level meters.
     float inputPeak = 0.0f, outputPeak = 0.0f;
+    // Offline only (a bounce, the renderer): the largest sample the amplifier
+    // chain handed to the rhythm player since the last prepare, so that an
+    // overload can be told from one the drums or the loop add.
+    float playerInputPeak = 0.0f;
     int samplesSinceMeterUpdate = 0;
     int meterPeriod = 0;
 

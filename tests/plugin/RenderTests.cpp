@@ -6,10 +6,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -173,6 +176,28 @@ juce::AudioBuffer<float> pluck (double rate, int samples, int soundingSamples)
 
 const juce::File presetDir = juce::File (GRAVELMOOR_SOURCE_DIR).getChildFile ("presets");
 
+// A WAV file written byte by byte, for headers the framework's writer would
+// not make: `channels` channels of `bits`-bit float, `frames` frames of zeros.
+void writeRawFloatWav (const juce::File& file, int channels, int bits, int frames)
+{
+    juce::MemoryOutputStream out;
+    const int frameBytes = channels * bits / 8;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + frameBytes * frames);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt (48000);
+    out.writeInt (48000 * frameBytes);
+    out.writeShort ((short) frameBytes);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt (frameBytes * frames);
+    out.writeRepeatedByte (0, (size_t) (frameBytes * frames));
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
 class Renderer : public ::testing::Test
 {
 protected:
@@ -230,6 +255,11 @@ TEST_F (Renderer, ErrorsFailClearlyAndLeaveOnlyWhatWasThere)
     writeAudio (dir.getChildFile ("cut.flac"), flac, noisy, 48000.0, 16);
     truncateBy (dir.getChildFile ("cut.flac"), dir.getChildFile ("cut.flac").getSize() * 2 / 5);
 
+    // A frame larger than the framework's readers can take (they would loop
+    // for ever), and samples of a size they do not read.
+    writeRawFloatWav (dir.getChildFile ("wide.wav"), 1441, 32, 1);
+    writeRawFloatWav (dir.getChildFile ("double.wav"), 1, 64, 4800);
+
     dir.getChildFile ("other.xml").replaceWithText ("<SomethingElse/>");
     dir.getChildFile ("broken.xml").replaceWithText ("<GravelmoorSETTINGS volume=0.3/>");
     dir.getChildFile ("plain.xml").replaceWithText ("<GravelmoorSETTINGS volume=\"0.5\" cab=\"3\"/>");
@@ -256,7 +286,10 @@ TEST_F (Renderer, ErrorsFailClearlyAndLeaveOnlyWhatWasThere)
         { { path ("cut.wav"), o }, 1, "1000 samples (0.021 s) are missing", true, 0 },
         { { path ("cut.aiff"), o }, 1, "500 samples (0.011 s) are missing", false, 0 },
         { { path ("cut.flac"), o }, 1, "FLAC stream stops after about", true, 0 },
+        { { path ("wide.wav"), o }, 1, "has 1441 channels; gravelmoor-render reads files of up to 64 channels", false, 0 },
+        { { path ("double.wav"), o }, 1, "64-bit float WAV is not supported", false, 0 },
         { { in, in }, 1, "overwrite the input", false, 0 },
+        { { in, path ("out.mp3") }, 1, "cannot write \"out.mp3\"", false, 0 },
         { { in, path ("no-such-folder/out.wav") }, 1, "output folder does not exist", false, 0 },
         // Settings on the command line.
         { { in, o, "--set", "volme=0.3" }, 1, "closest: volume", false, 0 },
@@ -691,4 +724,125 @@ TEST_F (Renderer, EveryPresetLoadsByNameAndSoundsSane)
         EXPECT_GT (peak, -18.0f);
         EXPECT_LT (peak, 0.0f);
     }
+}
+
+// A long delay's echoes are part of the automatic tail: the gap between two
+// echoes is not taken for the end.
+TEST_F (Renderer, TheAutomaticTailKeepsTheEchoesOfALongDelay)
+{
+    const double rate = 48000.0;
+    const int length = 24000;
+    const auto burst = dir.getChildFile ("burst.wav");
+    writeWav (burst, pluck (rate, length, 12000), rate);
+    const auto out = dir.getChildFile ("out.wav");
+    // A 2 s delay, one echo at half the level.
+    const auto run = runRenderer ({ burst.getFullPathName(), out.getFullPathName(), "--set", "PEDAL_Delay499=on", "--set",
+                                    "PEDAL_Delay402=1", "--set", "PEDAL_Delay403=0.002", "--set", "PEDAL_Delay401=0.5" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto rendered = readWav (out);
+    const int echo = 2 * 48000;
+    ASSERT_GT (rendered.getNumSamples(), echo + 12000) << "the tail stopped before the echo";
+    EXPECT_GT (peakOf (rendered, echo - 100, echo + 12000), 0.25f * peakOf (rendered, 0, 12000));
+    EXPECT_LT (rendered.getNumSamples(), 20 * 48000);
+}
+
+// Smaller promises of the command line, one run: preset names ignore case
+// like cabinet names, and blocks of one sample end the automatic tail.
+TEST_F (Renderer, BlocksOfOneSampleStopTheTailAndPresetNamesIgnoreCase)
+{
+    const auto out = dir.getChildFile ("out.wav");
+    const auto run = runRenderer ({ input.getFullPathName(), out.getFullPathName(), "--block", "1", "--preset", "Doom" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    // The automatic tail ends at every block length, long before its 20 s limit.
+    EXPECT_LT (readWav (out).getNumSamples(), 6000 + 10 * 48000);
+}
+
+// The output's extension chooses its format.
+TEST_F (Renderer, WritesTheFormatTheOutputsExtensionNames)
+{
+    for (const auto* name : { "out.flac", "out.aiff", "out.wav" })
+    {
+        SCOPED_TRACE (name);
+        const auto out = dir.getChildFile (name);
+        const auto run = runRenderer ({ input.getFullPathName(), out.getFullPathName(), "--tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), out.hasFileExtension ("flac") ? "FLAC file"
+                                             : out.hasFileExtension ("aiff") ? "AIFF file" : "WAV file");
+        EXPECT_EQ ((int) reader->bitsPerSample, out.hasFileExtension ("wav") ? 32 : 24);
+        EXPECT_EQ (reader->lengthInSamples, 6000);
+    }
+}
+
+// The overload note names the control that takes the peak over full scale:
+// `volume` for the amplifier, `playerVolume` for the drums (mixed after it),
+// neither when both are over.
+TEST_F (Renderer, TheOverloadNoteNamesTheControlThatOverloads)
+{
+    juce::AudioBuffer<float> soft (1, 4 * 48000);
+    for (int i = 0; i < soft.getNumSamples(); ++i)
+        soft.setSample (0, i, 0.3f * testTone (i, 48000.0));
+    const auto in = dir.getChildFile ("soft.wav");
+    writeWav (in, soft, 48000.0);
+    const auto out = dir.getChildFile ("out.wav");
+    struct Case
+    {
+        const char* name;
+        juce::StringArray settings;
+        const char* note; // nullptr: no overload
+    };
+    const Case cases[] = {
+        { "the amplifier", { "--set", "volume=1", "--set", "volumeDrive=1", "--set", "preGainDetail2=1" }, "--set volume=" },
+        { "the drums", { "--set", "volume=0.02", "--set", "play=on", "--set", "playerVolume=1" }, "lower playerVolume" },
+        { "both", { "--set", "volume=1", "--set", "volumeDrive=1", "--set", "preGainDetail2=1", "--set", "play=on",
+                    "--set", "playerVolume=1" }, "both the amplifier" },
+        { "neither", { "--set", "volume=0.02" }, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray args { in.getFullPathName(), out.getFullPathName(), "--tail", "0" };
+        args.addArray (c.settings);
+        const auto run = runRenderer (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        if (c.note == nullptr)
+            EXPECT_FALSE (run.err.contains ("above full scale")) << run.err;
+        else
+            EXPECT_TRUE (run.err.contains (c.note)) << run.err;
+    }
+}
+
+// A SIGTERM ends the renderer at once, even while a read does not come back
+// (an input that never delivers), and leaves no file behind.
+TEST_F (Renderer, SigtermEndsAReadThatDoesNotComeBack)
+{
+    const auto fifo = dir.getChildFile ("stuck.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto before = filesInDir();
+    std::string exe = GRAVELMOOR_RENDER_EXE, inPath = fifo.getFullPathName().toStdString(),
+                outPath = dir.getChildFile ("out.wav").getFullPathName().toStdString();
+    char* argv[] = { exe.data(), inPath.data(), outPath.data(), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    kill (pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 200 && ! ended; ++waited)
+    {
+        ended = waitpid (pid, &status, WNOHANG) == pid;
+        if (! ended)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    if (! ended)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+    }
+    EXPECT_TRUE (ended) << "still running 10 s after SIGTERM";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 128 + SIGTERM);
+    EXPECT_EQ (filesInDir(), before);
 }

@@ -59,6 +59,47 @@ namespace
 {
 [[noreturn]] void fail (const juce::String& message) { throw AudioInput::Failure { message }; }
 
+// A WAV file's format chunk, read directly: why the framework's reader
+// refused it, when the reason is one a user can act on.
+juce::String whyWavIsUnsupported (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+        return {};
+    in.readInt();
+    if (in.readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
+        return {};
+    while (! in.isExhausted())
+    {
+        const int chunk = in.readInt();
+        const auto size = (juce::int64) (juce::uint32) in.readInt();
+        const auto next = in.getPosition() + size + (size & 1);
+        if (chunk == (int) juce::ByteOrder::littleEndianInt ("fmt "))
+        {
+            auto format = (int) (unsigned short) in.readShort();
+            in.readShort(); // channels
+            in.readInt();   // rate
+            in.readInt();   // bytes per second
+            in.readShort(); // block alignment
+            const int bits = in.readShort();
+            if (format == 0xfffe && size >= 40) // extensible: the sub-format's first two bytes
+            {
+                in.skipNextBytes (8);
+                format = (int) (unsigned short) in.readShort();
+            }
+            if (format == 3 && bits == 64)
+                return "64-bit float WAV is not supported; convert it to 32-bit float first "
+                       "(for example: sox IN.wav -e floating-point -b 32 OUT.wav)";
+            if (bits > 32)
+                return juce::String (bits) + "-bit samples are not supported (at most 32 bits per sample)";
+            return {};
+        }
+        if (size < 0 || ! in.setPosition (next))
+            return {};
+    }
+    return {};
+}
+
 juce::String samplesAndSeconds (juce::int64 samples, double rate)
 {
     return juce::String (samples) + " samples (" + Numbers::format ((double) samples / rate) + " s)";
@@ -82,7 +123,19 @@ AudioInput::AudioInput (const juce::File& inputFile) : file (inputFile)
     if (formatReader == nullptr)
     {
         stream = nullptr;
-        fail ("cannot read " + file.getFullPathName() + " as WAV, AIFF or FLAC audio");
+        const auto why = whyWavIsUnsupported (file);
+        fail ("cannot read " + file.getFullPathName() + (why.isNotEmpty() ? ": " + why : " as WAV, AIFF or FLAC audio"));
+    }
+    // Refused before any read: the framework's readers cannot read a frame
+    // larger than their own buffer (they would loop for ever on it), and no
+    // recording has more than a handful of channels.
+    if (formatReader->numChannels > maximumChannels)
+    {
+        const int channelCount = (int) formatReader->numChannels;
+        formatReader.reset();
+        stream = nullptr;
+        fail (file.getFullPathName() + " has " + juce::String (channelCount) + " channels; gravelmoor-render reads files of up to "
+              + juce::String (maximumChannels) + " channels");
     }
     compressed = formatReader->getFormatName().containsIgnoreCase ("FLAC");
     checkComplete();

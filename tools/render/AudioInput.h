@@ -17,6 +17,9 @@ public:
         juce::String message;
     };
 
+    // Files with more channels are refused before anything is read.
+    static constexpr int maximumChannels = 64;
+
     // Opens WAV, AIFF or FLAC and checks that the file holds every sample its
     // header announces. Throws Failure.
     explicit AudioInput (const juce::File& file);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -27,15 +28,17 @@ const char* const usage =
     "       gravelmoor-render --list-presets\n"
     "\n"
     "Runs Gravelmoor over INPUT (WAV, AIFF or FLAC) at the file's own rate and writes\n"
-    "OUTPUT as a 32-bit float WAV with the same rate; mono and stereo inputs keep their\n"
-    "channel count, inputs with more channels give a mono file of the first channel.\n"
+    "OUTPUT at the same rate in the format its extension names: .wav (32-bit float),\n"
+    ".flac or .aif/.aiff (24-bit); mono and stereo inputs keep their channel count,\n"
+    "inputs with more channels give a mono file of the first channel.\n"
     "  --preset NAME    start from a built-in preset (--list-presets shows them)\n"
     "  --state FILE     start from settings saved by the plug-in (its state bytes or\n"
     "                   the XML document, values 0 to 1)\n"
     "  --set ID=VALUE   a parameter in its own range; switches take on/off or 1/0;\n"
     "                   cab, playerStyle and the ORDER positions also take entry names\n"
     "  --tail SECONDS   extra output after the input ends, 0 to 600 (default: until\n"
-    "                   the output has stayed below -90 dBFS for 0.5 s, at most 20 s)\n"
+    "                   the output has stayed below -90 dBFS for 0.5 s, or for longer\n"
+    "                   than a running delay's echo spacing; at most 20 s)\n"
     "  --block N        block size in samples, 1 to 8192 (default 512)\n"
     "  --tuner          switch the tuner on and print, once per second of input, the\n"
     "                   time, the detected note, its deviation (-50 to +50) and frequency\n"
@@ -54,12 +57,29 @@ struct Interrupted
 
 [[noreturn]] void fail (const juce::String& message) { throw Failure { message }; }
 
-// Set by SIGINT/SIGTERM; the render loop checks it after every block, so the
+// Set by the first SIGINT; the render loop checks it after every block, so the
 // temporary file is removed by the normal unwinding and an older output file
-// stays as it was.
+// stays as it was. A second SIGINT, or a SIGTERM, ends the process at once,
+// even in the middle of a read that does not come back: the handler removes
+// the temporary file itself (unlink and _exit are safe in a handler), so the
+// output is never left half-written.
 volatile std::sig_atomic_t interruptSignal = 0;
+char temporaryPath[4096] = {}; // the file being written, once there is one
 
-void onInterrupt (int signal) { interruptSignal = signal; }
+extern "C" void onInterrupt (int signal)
+{
+    if (interruptSignal != 0 || signal == SIGTERM)
+    {
+        if (temporaryPath[0] != '\0')
+            unlink (temporaryPath);
+        static const char byTerm[] = "gravelmoor-render: interrupted by SIGTERM; the output file was left as it was\n";
+        static const char byInt[] = "gravelmoor-render: interrupted by SIGINT; the output file was left as it was\n";
+        const bool term = signal == SIGTERM;
+        [[maybe_unused]] const auto written = write (STDERR_FILENO, term ? byTerm : byInt, term ? sizeof (byTerm) - 1 : sizeof (byInt) - 1);
+        _exit (128 + signal);
+    }
+    interruptSignal = signal;
+}
 
 void catchInterrupts()
 {
@@ -167,6 +187,11 @@ void applySetting (GravelmoorAudioProcessor& processor, const juce::String& assi
               + " (--list-params lists all)");
     const float plain = ParameterText::plainValueFor (processor, parameter, text);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    // A value between a parameter's steps takes the nearest step: say so.
+    const float taken = parameter->convertFrom0to1 (parameter->getValue());
+    if (std::abs (taken - plain) > 1.0e-4f * std::max (1.0f, std::abs (plain)))
+        std::fprintf (stderr, "note: %s %s -> %s (the parameter's nearest step)\n", id.toRawUTF8(),
+                      Numbers::format (plain).toRawUTF8(), Numbers::format (taken).toRawUTF8());
 }
 
 bool isSupportedRate (double rate)
@@ -178,6 +203,58 @@ bool isSupportedRate (double rate)
 }
 
 bool isOn (juce::AudioParameterBool* p) { return p->get(); }
+
+// The longest echo spacing of a delay pedal that runs (on, and in the chain),
+// in seconds: the automatic tail must not take the gap between two echoes for
+// the end.
+double longestRunningDelay (GravelmoorAudioProcessor& processor)
+{
+    double longest = 0.0;
+    int slots[GravelmoorAudioProcessor::pedalCount];
+    for (const bool beforeAmp : { true, false })
+    {
+        const int count = processor.passOrder (beforeAmp, slots);
+        for (int k = 0; k < count; ++k)
+        {
+            const Pedal& pedal = processor.getPedal (slots[k]);
+            if (pedal.type == DELAY && pedal.isOn() && pedal.knobs[1] != nullptr)
+                longest = std::max (longest, (double) pedal.knobs[1]->get() * 2.0);
+        }
+    }
+    return longest;
+}
+
+// The writer the output file's extension asks for: WAV keeps 32-bit float
+// (peaks above full scale survive), FLAC and AIFF are written as 24-bit
+// integers, so anything above full scale clips there. Any other extension is
+// refused rather than given a WAV under a name that says otherwise.
+struct OutputFormat
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    int bits = 32;
+    bool clipsAboveFullScale = false;
+};
+
+OutputFormat outputFormatFor (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    OutputFormat result;
+    if (extension == ".wav")
+        result.format = std::make_unique<juce::WavAudioFormat>();
+    else if (extension == ".flac")
+        result.format = std::make_unique<juce::FlacAudioFormat>();
+    else if (extension == ".aif" || extension == ".aiff")
+        result.format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        fail ("cannot write \"" + file.getFileName() + "\": the output's extension chooses its format, and "
+              "gravelmoor-render writes .wav (32-bit float), .flac and .aif/.aiff (24-bit)");
+    if (extension != ".wav")
+    {
+        result.bits = 24;
+        result.clipsAboveFullScale = true;
+    }
+    return result;
+}
 
 int render (const Options& options)
 {
@@ -193,6 +270,7 @@ int render (const Options& options)
         fail ("output is a directory: " + outputFile.getFullPathName());
     if (! outputFile.getParentDirectory().isDirectory())
         fail ("output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
+    const auto output = outputFormatFor (outputFile);
 
     catchInterrupts();
 
@@ -230,15 +308,17 @@ int render (const Options& options)
     processor->setNonRealtime (true);
 
     juce::TemporaryFile temporary (outputFile);
+    const auto temporaryName = temporary.getFile().getFullPathName().toStdString();
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
             fail ("cannot write to " + outputFile.getParentDirectory().getFullPathName());
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 32, {}, 0));
+        if (temporaryName.size() < sizeof (temporaryPath))
+            std::memcpy (temporaryPath, temporaryName.c_str(), temporaryName.size() + 1);
+        writer.reset (output.format->createWriterFor (stream.get(), rate, (unsigned int) channels, output.bits, {}, 0));
         if (writer == nullptr)
-            fail ("cannot create a WAV writer for " + outputFile.getFullPathName());
+            fail ("cannot create a " + output.format->getFormatName() + " writer for " + outputFile.getFullPathName());
         stream.release(); // the writer owns it now
     }
 
@@ -247,7 +327,7 @@ int render (const Options& options)
     const auto started = std::chrono::steady_clock::now();
     const auto fixedTail = options.tail ? (juce::int64) std::llround (*options.tail * rate) : 0;
     const auto autoTailMax = (juce::int64) std::llround (autoTailLimit * rate);
-    const auto quietNeeded = (juce::int64) std::llround (quietDuration * rate);
+    auto quietNeeded = (juce::int64) std::llround (quietDuration * rate);
     const auto knownTotal = length + fixedTail;
     const bool showProgress = knownTotal > (juce::int64) (rate * 5.0);
     // On a terminal one line is rewritten; in a log, a line every quarter.
@@ -256,12 +336,15 @@ int render (const Options& options)
     int lastStep = -1;
     juce::int64 nextTunerReport = (juce::int64) rate;
     juce::int64 quietRun = 0; // output samples in a row below the quiet level
+    bool drumsRan = false;    // the drums or the looper sounded at some point
     float outputPeak = 0.0f;
     juce::AudioBuffer<float> buffer (channels, options.block);
     juce::MidiBuffer midi;
 
     // Returns how many samples of the block to keep: all of them, or, in an
-    // automatic tail, up to the sample where the output has been quiet long enough.
+    // automatic tail, up to the sample where the output has been quiet long
+    // enough (and then sets tailDone, which a block of one sample needs).
+    bool tailDone = false;
     auto processAndWrite = [&] (int n, bool inTail) -> int
     {
         {
@@ -279,6 +362,7 @@ int render (const Options& options)
             if (inTail && ! options.tail && quietRun >= quietNeeded)
             {
                 keep = i + 1;
+                tailDone = true;
                 break;
             }
         }
@@ -311,6 +395,7 @@ int render (const Options& options)
         buffer.setSize (channels, n, false, false, true);
         input.read (buffer, n, position);
         processAndWrite (n, false);
+        drumsRan = drumsRan || isOn (processor->params.play) || isOn (processor->params.record);
 
         // One reading per second of input: what the tuner shows at that moment.
         while (options.tuner && position + n >= nextTunerReport)
@@ -327,9 +412,14 @@ int render (const Options& options)
     }
 
     // The tail: silence in, so delay and reverb ring out. A running groove or
-    // loop never goes quiet, so the automatic tail leaves them out.
+    // loop never goes quiet, so the automatic tail leaves them out. With a
+    // delay running, the output must stay quiet for longer than the spacing
+    // of its echoes: each echo the feedback keeps above the quiet level
+    // starts the count again, so the tail ends after the last one.
+    quietNeeded = std::max (quietNeeded, (juce::int64) std::llround ((longestRunningDelay (*processor) + 0.1) * rate));
     juce::int64 tail = 0;
     const bool drumsRunning = isOn (processor->params.play) || isOn (processor->params.record);
+    drumsRan = drumsRan || drumsRunning;
     juce::int64 tailLimit = options.tail ? fixedTail : (drumsRunning ? 0 : autoTailMax);
     if (! options.tail && quietRun >= quietNeeded)
         tailLimit = 0;
@@ -342,9 +432,8 @@ int render (const Options& options)
         const int n = (int) std::min<juce::int64> (options.block, tailLimit - tail);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
-        const int kept = processAndWrite (n, true);
-        tail += kept;
-        if (kept < n)
+        tail += processAndWrite (n, true);
+        if (tailDone)
             break;
     }
     showProgressAt (length + tail);
@@ -352,12 +441,17 @@ int render (const Options& options)
         std::fprintf (stderr, "\n");
 
     processor->releaseResources();
-    if (! writer->flush())
+    // The WAV writer reports a failed final write through flush; the FLAC
+    // and AIFF writers have no flush and finish when they are destroyed.
+    if (! output.clipsAboveFullScale && ! writer->flush())
         fail ("write error on " + temporary.getFile().getFullPathName());
     writer.reset();
+    if (temporary.getFile().getSize() == 0)
+        fail ("write error on " + temporary.getFile().getFullPathName());
     stopIfInterrupted();
     if (! temporary.overwriteTargetFileWithTemporary())
         fail ("cannot move the rendered file into place at " + outputFile.getFullPathName());
+    temporaryPath[0] = '\0';
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     const double duration = (double) length / rate;
@@ -369,15 +463,30 @@ int render (const Options& options)
                   (double) peakDb, outputFile.getFullPathName().toRawUTF8());
 
     // The float file keeps peaks above full scale, but a DAW or an audio
-    // interface would clip them. The main volume is the last gain before the
-    // output (only the drums come after it), so scaling it scales the peak.
+    // interface would clip them (and a FLAC or AIFF file clips them itself).
+    // The main volume is the last gain of the amplifier chain; the drums, the
+    // click and the loop are mixed after it, at playerVolume. The hint names
+    // the one that takes the peak over, or none when neither alone does.
     if (outputPeak > 1.0f)
     {
-        const float volume = processor->params.volume->get();
-        const float suggested = volume * juce::Decibels::decibelsToGain (-1.0f - peakDb);
-        std::fprintf (stderr, "note: the output peaks %.1f dB above full scale, which a DAW or an audio interface "
-                      "would clip; --set volume=%.2f brings the peak to about -1 dBFS\n",
-                      (double) peakDb, (double) suggested);
+        const auto where = output.clipsAboveFullScale ? "the file clips it" : "a DAW or an audio interface would clip it";
+        const float chainPeak = processor->playerInputPeak;
+        const float playerVolume = processor->params.playerVolume->get();
+        const bool playerMixed = drumsRan && playerVolume > 0.0f;
+        if (! playerMixed || chainPeak * 1.0001f >= outputPeak)
+        {
+            const float volume = processor->params.volume->get();
+            const float suggested = volume * juce::Decibels::decibelsToGain (-1.0f - peakDb);
+            std::fprintf (stderr, "note: the output peaks %.1f dB above full scale, and %s; --set volume=%.2f brings "
+                          "the peak to about -1 dBFS\n", (double) peakDb, where, (double) suggested);
+        }
+        else if (chainPeak <= 1.0f)
+            std::fprintf (stderr, "note: the output peaks %.1f dB above full scale, and %s; the drums, click or loop, "
+                          "mixed after volume, take it over: lower playerVolume (now %.2f)\n",
+                          (double) peakDb, where, (double) playerVolume);
+        else
+            std::fprintf (stderr, "note: the output peaks %.1f dB above full scale, and %s; both the amplifier "
+                          "(volume) and the drums or loop (playerVolume) are over it\n", (double) peakDb, where);
     }
     return 0;
 }
@@ -417,6 +526,7 @@ int main (int argc, char* argv[])
     {
         std::fprintf (stderr, "gravelmoor-render: interrupted by %s; the output file was left as it was\n",
                       interrupted.signal == SIGINT ? "SIGINT" : "SIGTERM");
+        temporaryPath[0] = '\0';
         return 128 + interrupted.signal;
     }
     catch (const Failure& failure) { message = failure.message; }
