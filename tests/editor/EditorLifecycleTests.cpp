@@ -177,28 +177,51 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWhileProcessing)
     AudioThread audio (*p);
 
     // The first openings fill the framework's caches (fonts, decoded
-    // pictures, the window system's resources).
+    // pictures, laid-out text, the window system's resources). How many
+    // openings that takes depends on the fonts the machine has: they open in
+    // rounds of five until a round leaves fewer than five objects behind,
+    // that is, until not even one object per window stays. A leak never
+    // gets there, and then shows in the count below all the same.
+#if GRAVELMOOR_COUNT_ALLOCATIONS
+    const auto settledCount = [&]
+    {
+        audio.pause();
+        pumpFor (50);
+        pumpUntilIdle();
+        const long long count = liveAllocations.load();
+        audio.resume();
+        return count;
+    };
+    long long settled = settledCount();
+    int warmUpOpenings = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        for (int i = 0; i < 5; ++i)
+            openRunClose (*p);
+        warmUpOpenings += 5;
+        const long long now = settledCount();
+        const long long roundGrowth = now - settled;
+        settled = now;
+        if (round > 0 && roundGrowth < 5)
+            break;
+    }
+    RecordProperty ("warmUpOpenings", warmUpOpenings);
+#else
     for (int i = 0; i < 3; ++i)
         openRunClose (*p);
-    audio.pause();
-    pumpFor (50);
-    pumpUntilIdle();
-#if GRAVELMOOR_COUNT_ALLOCATIONS
-    const long long settled = liveAllocations.load();
 #endif
-    audio.resume();
 
     for (int i = 0; i < 20; ++i)
         openRunClose (*p);
-    audio.pause();
-    pumpFor (50);
-    pumpUntilIdle();
+#if GRAVELMOOR_COUNT_ALLOCATIONS
+    const long long afterTwenty = settledCount();
+#endif
 
 #if GRAVELMOOR_COUNT_ALLOCATIONS
     // One window is thousands of objects. Fewer than 20 left over means not
     // even one object per window stayed behind (the framework's own
     // bookkeeping may keep the odd one).
-    const long long growth = liveAllocations.load() - settled;
+    const long long growth = afterTwenty - settled;
     RecordProperty ("liveObjectGrowth", (int) growth);
     EXPECT_LT (growth, 20) << "objects left behind by 20 windows";
 #endif
