@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include "ProcessProbe.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <ostream>
@@ -62,12 +61,54 @@ juce::Array<juce::File> otherLv2Copies()
     return copies;
 }
 
+// The folder of this process's private copies of the bundle.
+juce::File privateFolderPath()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("gravelmoor-host-tests-" + juce::String (getpid()));
+}
+
+// The same, removed at exit once it has been asked for.
+juce::File privateFolder()
+{
+    static const bool removedAtExit = std::atexit ([] { privateFolderPath().deleteRecursively(); }) == 0;
+    juce::ignoreUnused (removedAtExit);
+    return privateFolderPath();
+}
+
+// The build's bundle offered from a private folder as a newer micro version
+// (lilv prefers it to any installed copy), its binary linked, its
+// descriptions otherwise untouched. With `windowFromACopy`, the window's
+// binary is a separate copy of the library (another file, so another copy of
+// the code and of the framework in the process), as a host that loads the UI
+// binary on its own sees it.
+juce::File privateNewerBundle (const juce::String& name, bool windowFromACopy)
+{
+    const juce::File build (GRAVELMOOR_LV2_PATH);
+    const auto copy = privateFolder().getChildFile (name).getChildFile (build.getFileName());
+    copy.createDirectory();
+    build.getChildFile ("libGravelmoor.so").createSymbolicLink (copy.getChildFile ("libGravelmoor.so"), true);
+    if (windowFromACopy)
+    {
+        copy.getChildFile ("window").createDirectory();
+        build.getChildFile ("libGravelmoor.so").copyFileTo (copy.getChildFile ("window/libGravelmoor.so"));
+    }
+    for (const auto& file : build.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+    {
+        auto text = file.loadFileAsString().replace ("lv2:microVersion 0 ;", "lv2:microVersion 9999 ;");
+        if (windowFromACopy && file.getFileName() == "manifest.ttl")
+            text = text.replace ("a ui:X11UI ;\n\tlv2:binary <libGravelmoor.so> ;",
+                                 "a ui:X11UI ;\n\tlv2:binary <window/libGravelmoor.so> ;");
+        copy.getChildFile (file.getFileName()).replaceWithText (text);
+    }
+    return copy;
+}
+
 // The build's bundle, as the LV2 tests load it. JUCE's LV2 hosting always
 // also reads the system's LV2 folders, where lilv keeps the first copy it
 // finds of a plug-in: with another copy installed there, the build's bundle
-// is offered from a private folder as a newer micro version (its binary and
-// descriptions otherwise untouched), which lilv prefers, so the code under
-// test is what runs. Tests check the mapped binary to be sure.
+// is offered as a newer micro version, so the code under test is what runs.
+// Tests check the mapped binary to be sure.
 juce::File lv2BundleToLoad()
 {
     static const juce::File bundle = []
@@ -81,54 +122,7 @@ juce::File lv2BundleToLoad()
             std::cerr << "note: another copy of the plug-in is visible to LV2 hosts at "
                       << other.getFullPathName() << "; the tests load the build's bundle "
                       << build.getFullPathName() << " instead\n";
-        const auto privateFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("gravelmoor-host-tests-" + juce::String (getpid()));
-        const auto copy = privateFolder.getChildFile (build.getFileName());
-        copy.createDirectory();
-        for (const auto& file : build.findChildFiles (juce::File::findFiles, false))
-        {
-            const auto target = copy.getChildFile (file.getFileName());
-            if (file.getFileExtension() == ".ttl")
-                target.replaceWithText (file.loadFileAsString().replace ("lv2:microVersion 0 ;", "lv2:microVersion 9999 ;"));
-            else
-                file.createSymbolicLink (target, true);
-        }
-        std::atexit ([] { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("gravelmoor-host-tests-" + juce::String (getpid()))
-                              .deleteRecursively(); });
-        return copy;
-    }();
-    return bundle;
-}
-
-// The build's bundle laid out as a host that loads the window from a binary
-// of its own sees it: the processing side from the build's library, the
-// window from a separate copy of it (another file, so another copy of the
-// code and of the framework in the process). Offered as a newer micro
-// version so that no installed copy is preferred to it.
-juce::File lv2WindowCopyBundle()
-{
-    static const juce::File bundle = []
-    {
-        const juce::File build (GRAVELMOOR_LV2_PATH);
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("gravelmoor-window-copy-" + juce::String (getpid()));
-        const auto copy = folder.getChildFile (build.getFileName());
-        copy.getChildFile ("window").createDirectory();
-        build.getChildFile ("libGravelmoor.so").createSymbolicLink (copy.getChildFile ("libGravelmoor.so"), true);
-        build.getChildFile ("libGravelmoor.so").copyFileTo (copy.getChildFile ("window/libGravelmoor.so"));
-        for (const auto& file : build.findChildFiles (juce::File::findFiles, false, "*.ttl"))
-        {
-            auto text = file.loadFileAsString().replace ("lv2:microVersion 0 ;", "lv2:microVersion 9999 ;");
-            if (file.getFileName() == "manifest.ttl")
-                text = text.replace ("a ui:X11UI ;\n\tlv2:binary <libGravelmoor.so> ;",
-                                     "a ui:X11UI ;\n\tlv2:binary <window/libGravelmoor.so> ;");
-            copy.getChildFile (file.getFileName()).replaceWithText (text);
-        }
-        std::atexit ([] { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("gravelmoor-window-copy-" + juce::String (getpid()))
-                              .deleteRecursively(); });
-        return copy;
+        return privateNewerBundle ("newer", false);
     }();
     return bundle;
 }
@@ -136,7 +130,7 @@ juce::File lv2WindowCopyBundle()
 std::unique_ptr<juce::AudioPluginInstance> loadLv2WindowCopy (juce::String& error)
 {
     static juce::LV2PluginFormat format;
-    const auto bundle = lv2WindowCopyBundle();
+    static const auto bundle = privateNewerBundle ("window-copy", true);
     if (! bundle.getChildFile ("manifest.ttl").loadFileAsString().contains ("<window/libGravelmoor.so>"))
     {
         error = "the window copy's manifest was not rewritten";
@@ -158,29 +152,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (juce::String& error)
 juce::StringArray mappedPluginBinaries()
 {
     juce::StringArray binaries;
-    std::ifstream maps ("/proc/self/maps");
-    std::string line;
-    while (std::getline (maps, line))
-    {
-        const auto path = juce::String (line).fromFirstOccurrenceOf ("/", true, false).trim();
-        if (path.contains ("Gravelmoor.so") || path.endsWith ("/Gravelmoor.so"))
-            binaries.addIfNotAlreadyThere (juce::File (path).getLinkedTarget().getFullPathName());
-    }
+    for (const auto& path : processprobe::mappedFiles ("Gravelmoor.so"))
+        binaries.addIfNotAlreadyThere (juce::File (path).getLinkedTarget().getFullPathName());
     return binaries;
 }
 
-// The threads of this process, from /proc/self/task.
-int threadCount()
-{
-    int count = 0;
-    if (DIR* tasks = opendir ("/proc/self/task"))
-    {
-        while (const dirent* entry = readdir (tasks))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir (tasks);
-    }
-    return count;
-}
+using processprobe::threadCount;
 
 const char* const expectedNames[81] = {
     "Phase Mix", "Speed", "Amplitude", "On/Off", "IS_BEFORE",

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include "ProcessProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <ostream>
 #include <random>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -562,28 +561,12 @@ INSTANTIATE_TEST_SUITE_P (HostOffers, Lv2Runs, ::testing::ValuesIn (runCases),
 
 namespace
 {
-// The threads of this process, from /proc/self/task.
-int threadCount()
-{
-    int count = 0;
-    if (DIR* tasks = opendir ("/proc/self/task"))
-    {
-        while (const dirent* entry = readdir (tasks))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        closedir (tasks);
-    }
-    return count;
-}
+using processprobe::threadCount;
 
 // Whether the plug-in's library is mapped into this process.
 bool pluginLibraryMapped()
 {
-    std::ifstream maps ("/proc/self/maps");
-    std::string line;
-    while (std::getline (maps, line))
-        if (line.find ("libGravelmoor.so") != std::string::npos)
-            return true;
-    return false;
+    return ! processprobe::mappedFiles ("libGravelmoor.so").empty();
 }
 } // namespace
 
