@@ -2,11 +2,10 @@
 
 #include "Numbers.h"
 #include "ParameterText.h"
+#include "core/FactoryPresets.h"
 #include "core/SavedState.h"
 
-#include "core/EmbeddedFiles.h"
-#include "core/FactoryPresets.h"
-
+#include <algorithm>
 #include <set>
 
 namespace Settings
@@ -27,21 +26,6 @@ juce::String hostValueHint (juce::RangedAudioParameter* p, const std::string& te
     const auto host = p->convertTo0to1 ((float) *plain);
     return "; " + p->paramID + " " + Numbers::format (*plain) + " is " + juce::String (host, 4) + " there, or use --set "
          + p->paramID + "=" + Numbers::format (*plain);
-}
-
-constexpr const char* presetExtension = ".xml";
-
-const EmbeddedFile* embedded (const juce::String& fileName)
-{
-    for (int i = 0; i < embeddedPresetFileCount; ++i)
-        if (fileName == embeddedPresetFiles[i].name)
-            return &embeddedPresetFiles[i];
-    return nullptr;
-}
-
-juce::MemoryBlock bytesOf (const EmbeddedFile* file)
-{
-    return file != nullptr ? juce::MemoryBlock (file->data, (size_t) file->size) : juce::MemoryBlock();
 }
 } // namespace
 
@@ -107,26 +91,10 @@ void applyStateFile (GravelmoorAudioProcessor& processor, const juce::File& file
 
 juce::Array<Preset> presets()
 {
-    // index.txt: one "name<TAB>description" line per preset.
-    juce::StringPairArray descriptions;
-    const auto index = bytesOf (embedded ("index.txt"));
-    for (const auto& line : juce::StringArray::fromLines (index.toString()))
-        if (line.contains ("\t") && ! line.startsWith ("#"))
-            descriptions.set (line.upToFirstOccurrenceOf ("\t", false, false),
-                              line.fromFirstOccurrenceOf ("\t", false, false));
-
-    juce::StringArray names;
-    for (int i = 0; i < embeddedPresetFileCount; ++i)
-    {
-        const juce::String fileName (embeddedPresetFiles[i].name);
-        if (fileName.endsWith (presetExtension))
-            names.add (fileName.dropLastCharacters ((int) std::strlen (presetExtension)));
-    }
-    names.sort (false);
-
     juce::Array<Preset> result;
-    for (const auto& name : names)
-        result.add ({ name, descriptions[name] });
+    for (const auto& line : FactoryPresets::describedNames())
+        result.add ({ line.upToFirstOccurrenceOf ("\t", false, false), line.fromFirstOccurrenceOf ("\t", false, false) });
+    std::sort (result.begin(), result.end(), [] (const Preset& a, const Preset& b) { return a.name < b.name; });
     return result;
 }
 
