@@ -95,7 +95,9 @@ def parameter_table():
               ('cab', 'int', 1, 13, 8), ('levelIn', 'float', 0.0, 100.0, 0.0), ('levelOut', 'float', 0.0, 100.0, 0.0),
               ('playerVolume', 'float', 0.0, 1.0, 0.0), ('playerTempo', 'float', 10.0, 300.0, 60.0),
               ('playerStyle', 'int', 1, 25, 1), ('play', 'bool', 0, 1, 0), ('record', 'bool', 0, 1, 0),
-              ('recordBeats', 'int', 1, 48, 4), ('noise', 'float', 0.0, 1.0, 0.5)]
+              ('recordBeats', 'int', 1, 48, 4), ('noise', 'float', 0.0, 1.0, 0.5),
+              # Appended after the original 81.
+              ('playerSync', 'bool', 0, 1, 0)]
     return table
 
 

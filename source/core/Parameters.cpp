@@ -131,5 +131,10 @@ void ParameterSet::create (juce::AudioProcessor& processor, Pedal* pedals)
     beginGroup ("gate", "Noise gate");
     noise = add (floatParam ("noise", "Noise Cut", 0.0f, 1.0f, 0.5f));
 
+    // Added later, after every earlier parameter, so older states and hosts'
+    // indices keep their meaning; a state without them restores the defaults.
+    beginGroup ("hostSync", "Host sync");
+    playerSync = add (boolParam ("playerSync", "Follow host", false));
+
     processor.addParameterGroup (std::move (group));
 }

@@ -6,12 +6,17 @@
 
 class Pedal;
 
-// The 81 host parameters, created in their fixed order (saved projects and
-// hosts know them by ID and by index), with non-owning pointers to each: the
-// framework owns the parameter objects.
+// The host parameters, created in their fixed order (saved projects and hosts
+// know them by ID and by index), with non-owning pointers to each: the
+// framework owns the parameter objects. The first 81 are the original set;
+// later ones are appended after them.
 struct ParameterSet
 {
-    static constexpr int count = 81;
+    static constexpr int count = 82;
+    // Parameters from this index on were appended later: a saved state that
+    // does not name them comes from before they existed and restores them
+    // to their defaults.
+    static constexpr int originalCount = 81;
     static constexpr int pedalCount = 6;
 
     juce::AudioParameterInt* order[pedalCount] = {};
@@ -34,10 +39,11 @@ struct ParameterSet
     juce::AudioParameterBool *play = nullptr, *record = nullptr;
     juce::AudioParameterInt* recordBeats = nullptr;
     juce::AudioParameterFloat* noise = nullptr;
+    juce::AudioParameterBool* playerSync = nullptr;   // the player follows the host's tempo and transport
 
     // Builds the six pedals (slot types chorus, reverb, tremolo, delay,
     // compressor, drive) and adds every parameter to the processor in order:
     // each pedal's knobs, on/off and placement, the six chain positions, then
-    // the amplifier, meters, player and gate.
+    // the amplifier, meters, player and gate; then the later additions.
     void create (juce::AudioProcessor& processor, Pedal* pedals);
 };

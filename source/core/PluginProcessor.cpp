@@ -239,14 +239,61 @@ void GravelmoorAudioProcessor::runTuner (Frame frame)
     tunerNote.store (tuner.noteIndex, std::memory_order_release);
 }
 
-void GravelmoorAudioProcessor::runPlayer (Frame frame)
+RhythmPlayer::HostTime GravelmoorAudioProcessor::readHostTime() const
+{
+    RhythmPlayer::HostTime host;
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return host;
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return host;
+    if (const auto bpm = position->getBpm())
+    {
+        host.tempoKnown = std::isfinite (*bpm);
+        host.bpm = *bpm;
+    }
+    host.transportKnown = true;
+    host.playing = position->getIsPlaying();
+    if (const auto ppq = position->getPpqPosition())
+    {
+        host.positionKnown = std::isfinite (*ppq);
+        host.ppq = *ppq;
+    }
+    if (const auto bar = position->getPpqPositionOfLastBarStart())
+    {
+        host.barKnown = std::isfinite (*bar);
+        host.barStart = *bar;
+    }
+    if (const auto signature = position->getTimeSignature())
+    {
+        host.numerator = signature->numerator;
+        host.denominator = signature->denominator;
+    }
+    return host;
+}
+
+RhythmPlayer::HostTime GravelmoorAudioProcessor::advanced (RhythmPlayer::HostTime host, int offset, double hostRate)
+{
+    if (offset > 0 && host.tempoKnown && host.positionKnown && host.playing && hostRate > 0.0)
+        host.ppq += (double) offset / hostRate * host.bpm / 60.0;
+    return host;
+}
+
+void GravelmoorAudioProcessor::runPlayer (Frame frame, const RhythmPlayer::HostTime& host)
 {
     // Offline (a bounce, the renderer) a recording waits for its memory
     // instead of racing the worker that prepares it.
     rhythm.setNonRealtime (isNonRealtime());
     RhythmPlayer::Controls controls;
     controls.play = settings.on (params.play);
-    controls.tempo = (int) settings.plain (params.playerTempo);
+    // Whole beats per minute from the knob; the host's tempo as it is.
+    controls.tempo = (double) (int) settings.plain (params.playerTempo);
+    controls.followHost = settings.on (params.playerSync);
+    controls.host = host;
+    const bool following = controls.followHost && host.tempoKnown && host.bpm >= RhythmPlayer::slowestTempo
+                        && host.bpm <= RhythmPlayer::fastestTempo;
+    followedTempo.store (following ? (float) host.bpm : 0.0f, std::memory_order_relaxed);
     controls.volume = settings.plain (params.playerVolume);
     controls.style = settings.whole (params.playerStyle);
     controls.recordBeats = settings.whole (params.recordBeats);
@@ -295,6 +342,11 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (total <= 0 || buffer.getNumChannels() == 0)
         return;
 
+    // The play head is only asked while the player may follow it.
+    RhythmPlayer::HostTime host;
+    if (settings.savedValue (params.playerSync->getParameterIndex()) >= 0.5f)
+        host = readHostTime();
+
     // Every stage is sized for blocks of up to maxBlock samples; a longer
     // block (an offline bounce may send one) runs as consecutive pieces, which
     // gives exactly the output of the host cutting it so.
@@ -302,12 +354,13 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     {
         const int n = std::min (maxBlock, total - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processPiece (piece, numOut);
+        processPiece (piece, numOut, advanced (host, start, getSampleRate()));
     }
     buffer.setNotClear();
 }
 
-void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numOut)
+void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numOut,
+                                             const RhythmPlayer::HostTime& host)
 {
     const int n = buffer.getNumSamples();
     settings.refresh();
@@ -345,7 +398,7 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
     scale (frame, 2.0f * settings.plain (params.volume));
     if (isNonRealtime())
         playerInputPeak = peakOf (frame.data, frame.length, playerInputPeak);
-    runPlayer (frame);
+    runPlayer (frame, host);
 
     if (factor > 1)
         (factor == 4 ? up4 : up2).Apply (&frame, n);
@@ -405,16 +458,21 @@ void GravelmoorAudioProcessor::applyValues (const SavedState::Document& document
         if (withId == nullptr)
             continue;
         const std::string id = withId->paramID.toStdString();
+        bool named = false;
         for (const auto& [name, text] : document.attributes)
         {
             if (name != id)
                 continue;
+            named = true;
             // Anything but a plain number from 0 to 1 (empty, text, NaN,
             // an infinity, out of range) keeps the parameter as it was.
             if (const auto value = SavedState::readValue (text))
                 parameter->setValueNotifyingHost ((float) *value);
             break;
         }
+        // A state from before a later parameter existed sounds as it did then.
+        if (! named && parameter->getParameterIndex() >= ParameterSet::originalCount)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
     }
 }
 

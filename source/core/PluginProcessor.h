@@ -123,6 +123,7 @@ public:
     std::atomic<float> tunerFrequency { 0.0f };
     std::atomic<float> tunerDeviation { 0.0f };
     std::atomic<int> tunerNote { -1 };
+    std::atomic<float> followedTempo { 0.0f };
 
     struct TunerReading
     {
@@ -143,11 +144,19 @@ public:
     Amplifier::Controls channelControls() const;
     void runCabinet (Frame frame);
     void runTuner (Frame frame);
-    void runPlayer (Frame frame);
+    void runPlayer (Frame frame, const RhythmPlayer::HostTime& host);
+
+    // The host's tempo while the player follows it, 0 while it keeps its own
+    // (any thread): the window's tempo knob shows it.
+    float getFollowedTempo() const { return followedTempo.load (std::memory_order_relaxed); }
 
 private:
+    // What the host's play head reports for the block, moved on to the
+    // piece starting `offset` samples into it.
+    RhythmPlayer::HostTime readHostTime() const;
+    static RhythmPlayer::HostTime advanced (RhythmPlayer::HostTime host, int offset, double hostRate);
     // One piece of at most maxBlock samples of a host block.
-    void processPiece (juce::AudioBuffer<float>& buffer, int numOut);
+    void processPiece (juce::AudioBuffer<float>& buffer, int numOut, const RhythmPlayer::HostTime& host);
     void selectCabinet();
     int cabinetChoice() const;
     // Clears any stage whose state is no longer finite, so one bad block can

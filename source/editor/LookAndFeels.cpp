@@ -554,6 +554,19 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
 {
     const int w = button.getWidth(), h = button.getHeight();
     const bool on = button.getToggleState();
+    const auto& name = button.getName();
+
+    if (name == "playerSync")
+    {
+        // The small "follow the host" switch beside the tempo knob: dark
+        // while the player follows, so the greyed tempo knob has a reason.
+        g.setColour (on ? ink : (highlighted ? Colour (0xFFFAFFFF) : paper));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
+        g.setColour (on ? paper : ink);
+        g.setFont (EditorResources::sansFont (11.0f));
+        drawTextIn (g, "Sync", 0, 0, w, h, Justification::centred, 1);
+        return;
+    }
 
     g.setColour (highlighted ? Colour (0xFFFAFFFF) : paper);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
@@ -567,7 +580,6 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
     }
 
     // The runs of spaces make the narrow box break the text into two lines.
-    const auto& name = button.getName();
     const char* text;
     if (name.contains ("tuner"))
         text = on ? "Tuner   On" : "Tuner   Off";

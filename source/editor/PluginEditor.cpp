@@ -80,6 +80,7 @@ const NamedBounds controlLayout[] = {
     { "record", 810, 16, 96, 30 },
     { "pedalboard", 60, 23, 96, 50 },
     { "tuner", 200, 33, 60, 30 },
+    { "playerSync", 775, 52, 29, 26 },
 };
 
 // Band k of both equalisers shares its x: clean on the upper row, drive on
@@ -211,7 +212,8 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
                 continue;
             auto* button = toggleButtons.add (new juce::ToggleButton());
             const bool command = id.equalsIgnoreCase ("pedalboard") || id.equalsIgnoreCase ("tuner")
-                              || id.equalsIgnoreCase ("play") || id.equalsIgnoreCase ("record");
+                              || id.equalsIgnoreCase ("play") || id.equalsIgnoreCase ("record")
+                              || id == "playerSync";
             addToggle (*button, *parameter, command ? static_cast<juce::LookAndFeel*> (&commandLook)
                                                     : static_cast<juce::LookAndFeel*> (&ampLook));
         }
@@ -647,10 +649,18 @@ void GravelmoorAudioProcessorEditor::timerCallback()
         auto* control = parameterControls.getUnchecked (i);
         if (auto* slider = dynamic_cast<juce::Slider*> (control))
         {
+            if (slider->getName() == "playerTempo")
+            {
+                // While the player follows the host, the knob shows the
+                // host's tempo and cannot be turned.
+                const float followed = processor.getFollowedTempo();
+                if (slider != draggedSlider)
+                    slider->setValue (followed > 0.0f ? (double) followed : (double) plainValue (i), juce::dontSendNotification);
+                slider->setEnabled (! recording && followed <= 0.0f);
+                continue;
+            }
             if (slider != draggedSlider)
                 slider->setValue (plainValue (i), juce::dontSendNotification);
-            if (slider->getName() == "playerTempo")
-                slider->setEnabled (! recording);
         }
         else if (auto* button = dynamic_cast<juce::ToggleButton*> (control))
         {

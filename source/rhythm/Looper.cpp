@@ -7,13 +7,12 @@ Looper::~Looper()
     worker.retire (buffer);
 }
 
-std::size_t Looper::bufferSamplesFor (int recordBeats, float beatLength)
+std::size_t Looper::bufferSamplesFor (int recordBeats, double beatLength)
 {
-    const auto bytes = (std::size_t) ((double) ((float) (recordBeats * 48000) * beatLength) * 1.2 * 4.0);
-    return bytes / sizeof (float);
+    return (std::size_t) ((double) recordBeats * 48000.0 * beatLength * 1.2);
 }
 
-void Looper::startTake (int recordBeats, float beatLength, bool waitForMemory)
+void Looper::startTake (int recordBeats, double beatLength, bool waitForMemory)
 {
     worker.retire (buffer);
     buffer = nullptr;

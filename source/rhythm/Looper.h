@@ -29,7 +29,7 @@ public:
     // First block with record on: starts a take of R beats of beatLength
     // seconds. When `waitForMemory` is set (offline rendering) it waits here
     // for the worker instead of letting the take fail.
-    void startTake (int recordBeats, float beatLength, bool waitForMemory);
+    void startTake (int recordBeats, double beatLength, bool waitForMemory);
 
     // First block with record off while a take exists: hands the memory back.
     void discardTake();
@@ -61,7 +61,7 @@ public:
 
     // Loop memory for R beats of beatLength seconds: R beats at 48 kHz with
     // 20 % to spare, so the beats fit at either working rate.
-    static std::size_t bufferSamplesFor (int recordBeats, float beatLength);
+    static std::size_t bufferSamplesFor (int recordBeats, double beatLength);
 
     // For tests and diagnostics.
     bool isRecording() const { return recording; }

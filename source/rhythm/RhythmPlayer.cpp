@@ -4,38 +4,86 @@
 
 #include <algorithm>
 
+namespace
+{
+// How far, in beats, the host's position may lie from the grid's own
+// reckoning and still count as the same run of the transport.
+constexpr double continuityWindow = 0.125;
+
+bool usableTempo (double bpm)
+{
+    return bpm >= RhythmPlayer::slowestTempo && bpm <= RhythmPlayer::fastestTempo;
+}
+
+// Quarter notes per bar of the host's time signature; 4/4 where it gives none
+// that makes sense.
+double quartersPerBar (const RhythmPlayer::HostTime& host)
+{
+    if (host.numerator < 1 || host.numerator > 64 || host.denominator < 1 || host.denominator > 64)
+        return 4.0;
+    return 4.0 * (double) host.numerator / (double) host.denominator;
+}
+} // namespace
+
 void RhythmPlayer::reset()
 {
     looper.discardTake();
-    latchedTempo = latchedRate = latchedStyle = latchedRecordBeats = 0;
+    latchedTempo = 0.0;
+    latchedRate = latchedStyle = latchedRecordBeats = 0;
     styleLatched = false;
-    samplePeriod = 0.0f;
-    beatLength = 1.0f;
-    beatPhase = 0.0f;
+    now = 0;
+    anchorBeat = 0.0;
+    anchorSample = 0;
+    samplesPerBeat = 48000.0;
+    pendingSamplesPerBeat = 0.0;
     beatCount = 0;
-    beatDue = false;
+    nextBeatAt = 0;
+    lockedToHost = false;
+    hostWasPlaying = false;
     groove = nullptr;
     hitCount = 0;
     grooveLength = 2;
+    grooveOrigin = cycleStart = 0.0;
     nextHit = -1;
+    nextHitAt = 0;
     playing = false;
     std::fill (drumBuffer, drumBuffer + drumBufferLength, 0.0f);
     drumHead = 0;
 }
 
-void RhythmPlayer::latchTempoAndRate (const Controls& controls, int sampleRate)
+void RhythmPlayer::latchTempoAndRate (const Controls& controls, double tempo, int sampleRate)
 {
-    const bool firstBlock = latchedTempo == 0;
-    const int tempo = std::max (1, controls.tempo);
+    const bool firstBlock = latchedRate == 0;
     // While recording, tempo, rate and loop length wait until record is off,
     // so recorded and played-back beats keep one length.
     if (firstBlock || (! controls.record && (tempo != latchedTempo || sampleRate != latchedRate)))
     {
-        samplePeriod = 1.0f / (float) sampleRate;
-        beatLength = 60.0f / (float) tempo;
+        const double newSamplesPerBeat = 60.0 * (double) sampleRate / tempo;
+        if (firstBlock || ! playing)
+        {
+            // No grid is running: the next start takes it as it is.
+            samplesPerBeat = newSamplesPerBeat;
+            pendingSamplesPerBeat = 0.0;
+        }
+        else if (sampleRate != latchedRate)
+        {
+            // Samples change length: the grid goes on from the beat position
+            // it has reached, counted in the new samples from here.
+            anchorBeat = beatAt (now);
+            anchorSample = now;
+            samplesPerBeat = newSamplesPerBeat;
+            pendingSamplesPerBeat = 0.0;
+            nextBeatAt = std::max (now, sampleAt ((double) (beatCount + 1)));
+            if (nextHit >= 0)
+                scheduleHit (now);
+        }
+        else
+        {
+            // The beat under way keeps its length; the new tempo starts with the next.
+            pendingSamplesPerBeat = newSamplesPerBeat;
+        }
         latchedTempo = tempo;
         latchedRate = sampleRate;
-        nextHit = -1;
     }
     if (! controls.record || firstBlock)
         latchedRecordBeats = std::max (1, controls.recordBeats);
@@ -58,21 +106,108 @@ void RhythmPlayer::startFreshGrid()
 {
     playing = true;
     nextHit = -1;
-    beatPhase = beatLength - samplePeriod;
+    now = 0;
+    anchorBeat = 0.0;
+    anchorSample = 0;
+    if (pendingSamplesPerBeat > 0.0)
+        samplesPerBeat = pendingSamplesPerBeat;
+    pendingSamplesPerBeat = 0.0;
+    // Beat 0 begins on the first sample.
     beatCount = -1;
-    // The phase above reaches the beat length on the next sample; the flag
-    // makes sure of it where float rounding would leave it a hair short.
-    beatDue = true;
+    nextBeatAt = 0;
+    grooveOrigin = 0.0;
+    lockedToHost = false;
 }
 
-void RhythmPlayer::findNextHit (float position)
+bool RhythmPlayer::transportPlay (const Controls& controls)
 {
-    // One past the last hit (in table order) that starts before the position.
-    int found = 0;
-    for (int h = 0; h < hitCount; ++h)
-        if (groove[h * grooveFieldsPerHit + 2] * beatLength * 2.0f < position)
-            found = h + 1;
-    nextHit = found;
+    // The host's transport starting or stopping switches the drums as the
+    // play switch would; in between the switch is the bassist's.
+    const bool watching = controls.followHost && controls.host.transportKnown;
+    const bool hostPlaying = watching && controls.host.playing;
+    bool play = controls.play;
+    if (watching && hostPlaying != hostWasPlaying)
+        play = hostPlaying;
+    hostWasPlaying = hostPlaying;
+    return play;
+}
+
+void RhythmPlayer::followHostPosition (const HostTime& host)
+{
+    const double newSamplesPerBeat = 60.0 * (double) latchedRate / host.bpm;
+    // On the host's grid already, a position near where this grid has got to
+    // is the same clock read by the host (a tempo ramp inside the last block
+    // moves it by a few samples): carry on, so no beat or hit sounds twice.
+    // Anything else (a start, a jump of the host's loop or locator) places
+    // the grid anew.
+    const bool continuous = lockedToHost && std::abs (host.ppq - beatAt (now)) < continuityWindow;
+
+    const double qpb = quartersPerBar (host);
+    const double cycle = 2.0 * grooveLength;
+    double origin = 0.0;   // without a bar start, the song's start is a bar start
+    if (host.barKnown && std::isfinite (host.barStart))
+    {
+        // The bar's number from the start of the song, in this time signature.
+        const double barIndex = std::round (host.barStart / qpb);
+        origin = host.barStart - std::fmod (barIndex * qpb, cycle);
+    }
+
+    anchorBeat = host.ppq;
+    anchorSample = now;
+    samplesPerBeat = newSamplesPerBeat;
+    pendingSamplesPerBeat = 0.0;
+    lockedToHost = true;
+
+    if (! continuous)
+    {
+        // The next beat is the first whole quarter note at or after this sample.
+        beatCount = (long long) std::ceil (host.ppq - 0.5 / samplesPerBeat) - 1;
+        nextHit = -1;
+    }
+    nextBeatAt = std::max (now, sampleAt ((double) (beatCount + 1)));
+    if (std::abs (std::remainder (origin - grooveOrigin, cycle)) > 1.0e-9)
+        nextHit = -1;
+    grooveOrigin = origin;
+    if (nextHit >= 0)
+        scheduleHit (now);
+}
+
+void RhythmPlayer::findNextHit()
+{
+    // The first hit whose sample is this one or later, from the cycle the
+    // current sample lies in (or the next cycle's first).
+    const double cycle = 2.0 * grooveLength;
+    const double position = beatAt (now) - 0.5 / samplesPerBeat;
+    cycleStart = grooveOrigin + std::floor ((position - grooveOrigin) / cycle) * cycle;
+    nextHit = 0;
+    while (nextHit < hitCount && sampleAt (cycleStart + 2.0 * (double) groove[nextHit * grooveFieldsPerHit + 2]) < now)
+        ++nextHit;
+    if (nextHit == hitCount)
+    {
+        nextHit = 0;
+        cycleStart += cycle;
+    }
+    scheduleHit (now);
+}
+
+void RhythmPlayer::scheduleHit (long long notBefore)
+{
+    nextHitAt = std::max (notBefore, sampleAt (cycleStart + 2.0 * (double) groove[nextHit * grooveFieldsPerHit + 2]));
+}
+
+void RhythmPlayer::beginBeat()
+{
+    beatCount += 1;
+    if (pendingSamplesPerBeat > 0.0)
+    {
+        anchorBeat = (double) beatCount;
+        anchorSample = now;
+        samplesPerBeat = pendingSamplesPerBeat;
+        pendingSamplesPerBeat = 0.0;
+        if (nextHit >= 0)
+            scheduleHit (now);
+    }
+    nextBeatAt = std::max (now + 1, sampleAt ((double) (beatCount + 1)));
 }
 
 void RhythmPlayer::fireHit (int index, int at, float volume)
@@ -110,9 +245,18 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
     if (n <= 0 || n > maxBlock || frame.sampleRate <= 0 || frame.data == nullptr)
         return playing;
 
-    latchTempoAndRate (controls, frame.sampleRate);
+    const HostTime& host = controls.host;
+    const bool hostTempo = controls.followHost && host.tempoKnown && usableTempo (host.bpm);
+    double tempo = hostTempo ? host.bpm : controls.tempo;
+    if (! usableTempo (tempo))
+        tempo = std::clamp (std::isfinite (tempo) ? tempo : 60.0, slowestTempo, fastestTempo);
+    const bool onHostGrid = hostTempo && host.transportKnown && host.playing && host.positionKnown
+                         && std::isfinite (host.ppq) && std::abs (host.ppq) < 1.0e12;
+
+    latchTempoAndRate (controls, tempo, frame.sampleRate);
     latchStyle (controls.style);
     looper.collectDelivery();
+    const bool play = transportPlay (controls);
 
     // Transport: whether the player runs, whether the drums sound and whether
     // the per-sample loop runs at all.
@@ -126,7 +270,7 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
             looper.discardTake();
             playing = false;
         }
-        else if (controls.play)
+        else if (play)
         {
             if (! playing)
                 startFreshGrid();
@@ -142,11 +286,12 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
         bool freshStart = false;
         if (! looper.hasTake())
         {
-            looper.startTake (latchedRecordBeats, beatLength, nonRealtime);
+            looper.startTake (latchedRecordBeats, 60.0 / latchedTempo, nonRealtime);
             if (! playing)
             {
                 // Record switched on while stopped: the first sample of this
-                // block begins a beat and the count-in starts at once.
+                // block begins a beat and the count-in starts at once (on the
+                // host's grid, at its next beat).
                 startFreshGrid();
                 freshStart = true;
                 drums = perSample = true;
@@ -154,7 +299,7 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
         }
         if (! freshStart)
         {
-            if (controls.play)
+            if (play)
             {
                 if (! playing)
                 {
@@ -173,21 +318,23 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
         }
     }
 
+    if (! perSample)
+        lockedToHost = false;
+    else if (onHostGrid)
+        followHostPosition (host);
+    else
+        lockedToHost = false;
+
     if (perSample)
     {
-        const int cycleBeats = 2 * grooveLength;
-        const float hitWindow = 4.0f * samplePeriod;
+        if (drums && hitCount > 0 && nextHit == -1)
+            findNextHit();
         float* x = frame.data;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i, ++now)
         {
-            beatPhase += samplePeriod;
-            if (beatPhase >= beatLength || beatDue)
+            if (now >= nextBeatAt)
             {
-                beatDue = false;
-                beatCount += 1;
-                beatPhase -= beatLength;
-                if (beatPhase < samplePeriod)
-                    beatPhase = 0.0f;
+                beginBeat();
                 looper.beatStep (controls.record);
             }
 
@@ -195,15 +342,17 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
 
             if (drums && hitCount > 0)
             {
-                const float position = (float) (beatCount % cycleBeats) * beatLength + beatPhase;
-                if (nextHit == -1)
-                    findNextHit (position);
-                nextHit %= hitCount;
-                const float start = groove[nextHit * grooveFieldsPerHit + 2] * beatLength * 2.0f;
-                if (start <= position && position - start < hitWindow)
+                if (now >= nextHitAt)
                 {
                     fireHit (nextHit, i, controls.volume);
-                    nextHit += 1;
+                    if (++nextHit == hitCount)
+                    {
+                        nextHit = 0;
+                        cycleStart += 2.0 * grooveLength;
+                    }
+                    // One hit per sample: hits that share a time follow on
+                    // the next samples.
+                    scheduleHit (now + 1);
                 }
                 float& sounding = drumBuffer[(drumHead + i) % drumBufferLength];
                 x[i] += sounding;

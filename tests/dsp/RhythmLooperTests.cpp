@@ -121,9 +121,29 @@ TEST (RhythmLooper, RecordAndPlaybackWindows)
         e.loopLength = beats[(size_t) R + 4] - beats[4];
         expectMatches (r.out, e, 0, beats.back());
         // The recording is R beats on the grid: at 120 BPM, R half-seconds.
-        EXPECT_NEAR ((double) e.loopLength, R * 24000.0, R * 24.0);
+        EXPECT_EQ (e.loopLength, R * 24000L);
         EXPECT_TRUE (player->getLooper().isPlayingBack());
     }
+}
+
+TEST (RhythmLooper, AFourBeatLoopAt100BpmRepeatsEvery115200Samples)
+{
+    // Whole beats on the exact grid: 28,800 samples each at 48 kHz, so the
+    // take and every repeat of it are 115,200 samples, over many repeats.
+    auto player = makeOfflinePlayer();
+    const long total = 8 * 115200 + 1000;
+    const auto r = render (*player, total, { 1000, 17, 4096 }, [&] (long, bool play) {
+        Controls c = recording (4);
+        c.tempo = 100;
+        c.play = play;
+        return c;
+    }, 48000, true);
+    Expectation e;
+    e.clicks = { 0, 28800, 57600, 86400 };
+    e.recordStart = 115200;
+    e.playStart = 2 * 115200;
+    e.loopLength = 115200;
+    expectMatches (r.out, e, 0, total);
 }
 
 TEST (RhythmLooper, RecordOnMidBarWhilePlayingCountsInFromTheNextBeat)

@@ -61,6 +61,7 @@ const Place windowLayout[] = {
     { "pedalboard", 60, 23, 96, 50 },
     { "tuner", 200, 33, 60, 30 },
     { "noise", 0, 0, 0, 0 }, // a host parameter only: no place in the window
+    { "playerSync", 775, 52, 29, 26 },
 };
 
 // Each pedal's view and where its controls sit inside it.

@@ -159,7 +159,7 @@ juce::StringArray mappedPluginBinaries()
 
 using processprobe::threadCount;
 
-const char* const expectedNames[81] = {
+const char* const expectedNames[82] = {
     "Phase Mix", "Speed", "Amplitude", "On/Off", "IS_BEFORE",
     "RoomSize", "Reflection Factor", "Mix", "Early/Late Mix", "On/Off", "IS_BEFORE",
     "Speed", "Amplitude", "On/Off", "IS_BEFORE",
@@ -171,7 +171,7 @@ const char* const expectedNames[81] = {
     "1", "1", "2", "2", "3", "3", "4", "4", "5", "5", "6", "6", "7", "7", "8", "8", "9", "9",
     "Main Volume", "pedalboard", "Volume Clean", "Volume Drive", "Chanel", "Release", "Release",
     "Boost", "Boost", "Tuner", "Cabinet", "In", "Out", "Volume", "BPM", "Style", "play", "record",
-    "recordBeats", "Noise Cut",
+    "recordBeats", "Noise Cut", "Follow host",
 };
 
 const double hostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
@@ -359,11 +359,11 @@ TEST_P (HostedPlugin, ReportsNameBusesAndNoMidi)
 TEST_P (HostedPlugin, ExposesTheParametersInOrderWithTheirNames)
 {
     const auto parameters = ownParameters();
-    ASSERT_EQ (parameters.size(), 81);
+    ASSERT_EQ (parameters.size(), 82);
 
     if (juce::String (GetParam()) == "VST3")
     {
-        for (int i = 0; i < 81; ++i)
+        for (int i = 0; i < 82; ++i)
             EXPECT_EQ (parameters[i]->getName (100), juce::String (expectedNames[i])) << "index " << i;
         return;
     }
@@ -371,7 +371,7 @@ TEST_P (HostedPlugin, ExposesTheParametersInOrderWithTheirNames)
     // JUCE's LV2 host lists the plug-in's parameters sorted by their URIs, so
     // compare the names as a multiset there.
     juce::StringArray seen, expected;
-    for (int i = 0; i < 81; ++i)
+    for (int i = 0; i < 82; ++i)
     {
         seen.add (parameters[i]->getName (100));
         expected.add (expectedNames[i]);
@@ -527,7 +527,7 @@ TEST_P (HostedPlugin, EveryParameterSetFromAnotherThreadWhileAudioRuns)
 {
     prepare();
     const auto parameters = ownParameters();
-    ASSERT_EQ (parameters.size(), 81);
+    ASSERT_EQ (parameters.size(), 82);
 
     AudioThread audio (*instance, 2, 256, 48000.0);
     std::atomic<bool> automationDone { false };
@@ -1050,4 +1050,118 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace
+{
+// A host's transport, driven by the test: what the plug-in's play head
+// reports at the start of each block.
+struct DrivenPlayHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    bool playing = false;
+    double ppq = 0.0;
+    int64_t samples = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        info.setBarCount ((int64_t) std::floor (ppq / 4.0));
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / 48000.0);
+        return info;
+    }
+
+    void advance (int numSamples)
+    {
+        samples += numSamples;
+        if (playing)
+            ppq += numSamples / 48000.0 * bpm / 60.0;
+    }
+};
+
+// The first sample of a block louder than the silence a stopped player leaves.
+int firstSound (const juce::AudioBuffer<float>& buffer)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (std::abs (buffer.getSample (0, i)) > 1.0e-4f)
+            return i;
+    return -1;
+}
+} // namespace
+
+// "Follow host" on: the drums start and stop with the host's transport, in
+// its tempo, from the bar position it reports, through each format's own
+// way of passing the play head.
+TEST_P (HostedPlugin, TheDrumsFollowTheHostsTransport)
+{
+    prepare();
+    DrivenPlayHead head;
+    instance->setPlayHead (&head);
+    auto* sync = parameterNamed (*instance, "Follow host");
+    auto* drums = parameterNamed (*instance, "Volume");
+    auto* play = parameterNamed (*instance, "play");
+    ASSERT_NE (sync, nullptr);
+    ASSERT_NE (drums, nullptr);
+    ASSERT_NE (play, nullptr);
+    sync->setValueNotifyingHost (1.0f);
+    drums->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    // Blocks run on a thread of their own, as a host's audio thread: a VST3
+    // plug-in tells its controller of its own writes by the audio-thread route.
+    auto block = [&] {
+        std::thread audio ([&] {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        });
+        audio.join();
+        head.advance (256);
+    };
+
+    // Stopped: nothing sounds, the player stays off.
+    for (int b = 0; b < 40; ++b)
+    {
+        block();
+        ASSERT_EQ (firstSound (buffer), -1) << "block " << b;
+    }
+    EXPECT_LT (play->getValue(), 0.5f);
+
+    // The host starts half a beat before bar 3 at 120 BPM: the groove's first
+    // hit comes on the bar start, 12,000 samples later.
+    head.playing = true;
+    head.ppq = 8.0 - 0.5;
+    int64_t firstHit = -1, at = 0;
+    for (int b = 0; b < 60 && firstHit < 0; ++b, at += 256)
+    {
+        block();
+        if (const int i = firstSound (buffer); i >= 0)
+            firstHit = at + i;
+    }
+    // No hit of the groove falls in the bar's last half beat: the first
+    // sound is the kick on the bar start (whose first sample is quiet).
+    EXPECT_GE (firstHit, 12000);
+    EXPECT_LE (firstHit, 12000 + 8);
+    // The host's view of "play" follows. (JUCE's VST3 hosting hands a
+    // plug-in's own writes from the audio thread to the plug-in's controller
+    // only, not to its parameter objects: there it is not visible.)
+    if (isLv2())
+        EXPECT_GE (play->getValue(), 0.5f) << "play follows the transport";
+
+    // Stopped again: silence from the next block on, and play goes off.
+    head.playing = false;
+    block();
+    for (int b = 0; b < 20; ++b)
+    {
+        block();
+        ASSERT_EQ (firstSound (buffer), -1) << "block " << b;
+    }
+    EXPECT_LT (play->getValue(), 0.5f);
+    instance->setPlayHead (nullptr);
 }

@@ -13,6 +13,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,21 @@ public:
         pendingSets.emplace_back (std::string (pluginUri) + ":" + id, value);
     }
 
+    // A host's transport position, as LV2 hosts send it (beats and tempo in
+    // the time signature's beat unit).
+    struct Position
+    {
+        float speed;
+        double beat;
+        float barBeat;
+        float beatsPerMinute;
+        int beatUnit;
+        float beatsPerBar;
+    };
+
+    // Queues a time:Position for the next run.
+    void sendPosition (const Position& position) { pendingPositions.push_back (position); }
+
     // Queues a patch:Get for one parameter (its ID), or for all of them.
     void getParameter (const std::string& id = {})
     {
@@ -277,8 +293,28 @@ private:
                 lv2_atom_forge_float (&forge, value);
                 lv2_atom_forge_pop (&forge, &objectFrame);
             }
+            for (const auto& p : pendingPositions)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_TIME__Position));
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+                lv2_atom_forge_float (&forge, p.speed);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
+                lv2_atom_forge_double (&forge, p.beat);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forge, p.barBeat);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float (&forge, p.beatsPerMinute);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
+                lv2_atom_forge_int (&forge, p.beatUnit);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
+                lv2_atom_forge_float (&forge, p.beatsPerBar);
+                lv2_atom_forge_pop (&forge, &objectFrame);
+            }
             lv2_atom_forge_pop (&forge, &sequenceFrame);
         }
+        pendingPositions.clear();
         pendingSets.clear();
         pendingGets.clear();
     }
@@ -361,6 +397,7 @@ private:
     LV2_Atom_Forge forge {};
     std::vector<std::pair<std::string, float>> pendingSets, lastReported;
     std::vector<std::string> pendingGets;
+    std::vector<Position> pendingPositions;
     int32_t maxBlock = 0;
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
@@ -626,7 +663,7 @@ std::map<std::string, float> asMap (const std::vector<std::pair<std::string, flo
 }
 } // namespace
 
-// Hosts show the values they are told: all 81 at once after instantiation,
+// Hosts show the values they are told: all of them at once after instantiation,
 // all of them again after a restore, and any of them when asked (patch:Get).
 TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
 {
@@ -639,8 +676,8 @@ TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
     ASSERT_TRUE (first.isValid());
     ASSERT_TRUE (first.run (input.data(), 512, out));
     const auto defaults = asMap (first.reported());
-    EXPECT_EQ (first.reported().size(), 81u) << "each parameter once";
-    ASSERT_EQ (defaults.size(), 81u);
+    EXPECT_EQ (first.reported().size(), 82u) << "each parameter once";
+    ASSERT_EQ (defaults.size(), 82u);
     for (const auto& [uri, value] : defaults)
         EXPECT_EQ (value, describedValue (world, uri, LV2_CORE__default)) << uri;
 
@@ -661,11 +698,11 @@ TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
     first.getParameter();
     ASSERT_TRUE (first.run (input.data(), 512, out));
     const auto set = asMap (first.reported());
-    ASSERT_EQ (set.size(), 81u);
+    ASSERT_EQ (set.size(), 82u);
     const auto saved = first.saveState();
     ASSERT_FALSE (saved.empty());
 
-    // Another instance restores that state: it reports all 81 restored values.
+    // Another instance restores that state: it reports every restored value.
     HostedInstance second ({ true, true, 512 }, 512);
     ASSERT_TRUE (second.isValid());
     ASSERT_TRUE (second.run (input.data(), 512, out));
@@ -679,4 +716,53 @@ TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
     ASSERT_EQ (second.reported().size(), 1u);
     EXPECT_EQ (second.reported()[0].first, std::string (pluginUri) + ":cab");
     EXPECT_EQ (second.reported()[0].second, set.at (std::string (pluginUri) + ":cab"));
+}
+
+// LV2 hosts send the transport's position when it changes, not with every
+// run: between two positions the plug-in's play head moves on by itself.
+// With "Follow host" on, a host that sends one position at the start plays
+// the drums exactly as one that sends it with every run, and a position in
+// eighth notes means what the same position in quarter notes does.
+TEST (Lv2Transport, ThePositionMovesOnBetweenTheHostsUpdates)
+{
+    const int block = 512, blocks = 400;   // over four seconds: two bars at 120 BPM
+    std::vector<float> silence ((size_t) block, 0.0f);
+    auto render = [&] (bool everyRun, bool inEighths) {
+        HostedInstance hosted ({ true, true, block }, block);
+        EXPECT_TRUE (hosted.isValid());
+        hosted.setParameter ("playerSync", 1.0f);
+        hosted.setParameter ("playerVolume", 1.0f);
+        hosted.setParameter ("playerStyle", 6.0f);
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            // The song starts at bar 2 (quarter note 4) and runs at 120 BPM.
+            const double quarters = 4.0 + (double) b * block / sampleRate * 2.0;
+            if (b == 0 || everyRun)
+            {
+                const double scale = inEighths ? 2.0 : 1.0;
+                const double barStart = std::floor (quarters / 4.0) * 4.0;
+                hosted.sendPosition ({ 1.0f, quarters * scale, (float) ((quarters - barStart) * scale), (float) (120.0 * scale),
+                                       inEighths ? 8 : 4, (float) (4.0 * scale) });
+            }
+            EXPECT_TRUE (hosted.run (silence.data(), block, out));
+        }
+        return out;
+    };
+    const auto dense = render (true, false);
+    const auto sparse = render (false, false);
+    const auto eighths = render (false, true);
+    ASSERT_EQ (dense.size(), sparse.size());
+    float loudest = 0.0f;
+    for (float x : dense)
+        loudest = std::max (loudest, std::abs (x));
+    EXPECT_GT (loudest, 0.01f) << "the drums play";
+    long differing = 0, differingEighths = 0;
+    for (size_t i = 0; i < dense.size(); ++i)
+    {
+        differing += std::abs (dense[i] - sparse[i]) > 1.0e-6f ? 1 : 0;
+        differingEighths += std::abs (dense[i] - eighths[i]) > 1.0e-6f ? 1 : 0;
+    }
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (differingEighths, 0);
 }

@@ -90,6 +90,8 @@ const Row table[] = {
     { "record", "record", B, 0, 1, 0 },
     { "recordBeats", "recordBeats", I, 1, 48, 4 },
     { "noise", "Noise Cut", F, 0, 1, 0.5f },
+    // Appended later, after the original 81.
+    { "playerSync", "Follow host", B, 0, 1, 0 },
 };
 } // namespace
 
@@ -97,10 +99,10 @@ TEST (Parameters, TableMatchesRowByRow)
 {
     auto processor = makeProcessor();
     const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), 81);
-    ASSERT_EQ (std::size (table), 81u);
+    ASSERT_EQ (parameters.size(), 82);
+    ASSERT_EQ (std::size (table), 82u);
 
-    for (int index = 0; index < 81; ++index)
+    for (int index = 0; index < 82; ++index)
     {
         const Row& row = table[index];
         SCOPED_TRACE (row.id);

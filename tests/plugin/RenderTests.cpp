@@ -178,7 +178,10 @@ const juce::File presetDir = juce::File (GRAVELMOOR_SOURCE_DIR).getChildFile ("p
 
 // A WAV file written byte by byte, for headers the framework's writer would
 // not make: `channels` channels of `bits`-bit float, `frames` frames of zeros.
-void writeRawFloatWav (const juce::File& file, int channels, int bits, int frames)
+// A float WAV written byte by byte, of any sample size (the framework writes
+// none above 32 bits); the samples are `values`, or silence.
+void writeRawFloatWav (const juce::File& file, int channels, int bits, int frames,
+                       const juce::AudioBuffer<float>* values = nullptr)
 {
     juce::MemoryOutputStream out;
     const int frameBytes = channels * bits / 8;
@@ -194,7 +197,17 @@ void writeRawFloatWav (const juce::File& file, int channels, int bits, int frame
     out.writeShort ((short) bits);
     out.write ("data", 4);
     out.writeInt (frameBytes * frames);
-    out.writeRepeatedByte (0, (size_t) (frameBytes * frames));
+    if (values == nullptr)
+        out.writeRepeatedByte (0, (size_t) (frameBytes * frames));
+    else
+        for (int f = 0; f < frames; ++f)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                if (bits == 64)
+                    out.writeDouble ((double) values->getSample (ch, f));
+                else
+                    out.writeFloat (values->getSample (ch, f));
+            }
     file.replaceWithData (out.getData(), out.getDataSize());
 }
 
@@ -256,9 +269,9 @@ TEST_F (Renderer, ErrorsFailClearlyAndLeaveOnlyWhatWasThere)
     truncateBy (dir.getChildFile ("cut.flac"), dir.getChildFile ("cut.flac").getSize() * 2 / 5);
 
     // A frame larger than the framework's readers can take (they would loop
-    // for ever), and samples of a size they do not read.
+    // for ever), and samples of a size nothing reads.
     writeRawFloatWav (dir.getChildFile ("wide.wav"), 1441, 32, 1);
-    writeRawFloatWav (dir.getChildFile ("double.wav"), 1, 64, 4800);
+    writeRawFloatWav (dir.getChildFile ("huge.wav"), 1, 128, 4800);
 
     dir.getChildFile ("other.xml").replaceWithText ("<SomethingElse/>");
     dir.getChildFile ("broken.xml").replaceWithText ("<GravelmoorSETTINGS volume=0.3/>");
@@ -287,7 +300,7 @@ TEST_F (Renderer, ErrorsFailClearlyAndLeaveOnlyWhatWasThere)
         { { path ("cut.aiff"), o }, 1, "500 samples (0.011 s) are missing", false, 0 },
         { { path ("cut.flac"), o }, 1, "FLAC stream stops after about", true, 0 },
         { { path ("wide.wav"), o }, 1, "has 1441 channels; gravelmoor-render reads files of up to 64 channels", false, 0 },
-        { { path ("double.wav"), o }, 1, "64-bit float WAV is not supported", false, 0 },
+        { { path ("huge.wav"), o }, 1, "128-bit samples are not supported", false, 0 },
         { { in, in }, 1, "overwrite the input", false, 0 },
         { { in, path ("out.mp3") }, 1, "cannot write \"out.mp3\"", false, 0 },
         { { in, path ("no-such-folder/out.wav") }, 1, "output folder does not exist", false, 0 },
@@ -370,9 +383,10 @@ TEST_F (Renderer, ListsEveryParameterWithTheEntriesOfChoices)
         else
             entries[ids[ids.size() - 1]].add (line.trim());
     }
-    ASSERT_EQ (ids.size(), 82);
+    ASSERT_EQ (ids.size(), 83);
     EXPECT_EQ (ids[1], "PEDAL_CHORUS101");
     EXPECT_EQ (ids[81], "noise");
+    EXPECT_EQ (ids[82], "playerSync");
 
     for (const auto& line : lines)
     {
@@ -601,6 +615,26 @@ TEST_F (Renderer, ReadsEveryFormatItAcceptsToTheLastSample)
         EXPECT_EQ (rendered.getNumSamples(), 30000);
         EXPECT_GT (peakOf (rendered, 29000, 30000), juce::Decibels::decibelsToGain (-30.0f)); // sound to the end
     }
+
+    // 64-bit float WAV, which the framework does not decode: the same samples
+    // as 32-bit float render the same, to the last sample.
+    writeRawFloatWav (dir.getChildFile ("in64.wav"), 1, 64, 30000, &bass);
+    writeRawFloatWav (dir.getChildFile ("in32.wav"), 1, 32, 30000, &bass);
+    for (const char* name : { "in64.wav", "in32.wav" })
+    {
+        const auto run = runRenderer ({ dir.getChildFile (name).getFullPathName(),
+                                        dir.getChildFile (juce::String ("out-") + name).getFullPathName(), "--tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+    }
+    const auto wide = readWav (dir.getChildFile ("out-in64.wav"));
+    EXPECT_EQ (wide.getNumSamples(), 30000);
+    EXPECT_TRUE (sameAudio (wide, readWav (dir.getChildFile ("out-in32.wav"))));
+
+    // ... and one cut short is noticed like any other.
+    truncateBy (dir.getChildFile ("in64.wav"), 100 * 8);
+    const auto cut = runRenderer ({ dir.getChildFile ("in64.wav").getFullPathName(), dir.getChildFile ("out.wav").getFullPathName() });
+    EXPECT_EQ (cut.exitCode, 1);
+    EXPECT_TRUE (cut.err.contains ("100 samples")) << cut.err;
 }
 
 TEST_F (Renderer, TunerPrintsOneReadingPerSecondOfInputOnStdout)
@@ -748,6 +782,32 @@ TEST_F (Renderer, TheAutomaticTailKeepsTheEchoesOfALongDelay)
 
 // Smaller promises of the command line, one run: preset names ignore case
 // like cabinet names, and blocks of one sample end the automatic tail.
+TEST_F (Renderer, SaysWhenAValueIsNotTakenAsWritten)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* note; // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        { "playerTempo=100.5", "note: playerTempo 100.5 -> 100 (the player keeps whole beats per minute)" },
+        { "playerTempo=100", nullptr },
+        { "volume=0.37", nullptr },
+        { "cab=3", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        const auto run = runRenderer ({ input.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName(),
+                                        "--tail", "0", "--set", c.setting });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        if (c.note != nullptr)
+            EXPECT_TRUE (run.err.contains (c.note)) << run.err;
+        else
+            EXPECT_FALSE (run.err.contains ("note:")) << run.err;
+    }
+}
+
 TEST_F (Renderer, BlocksOfOneSampleStopTheTailAndPresetNamesIgnoreCase)
 {
     const auto out = dir.getChildFile ("out.wav");

@@ -2,6 +2,10 @@
 
 #include "Numbers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 class AudioInput::WatchedStream : public juce::InputStream
 {
 public:
@@ -87,11 +91,9 @@ juce::String whyWavIsUnsupported (const juce::File& file)
                 in.skipNextBytes (8);
                 format = (int) (unsigned short) in.readShort();
             }
-            if (format == 3 && bits == 64)
-                return "64-bit float WAV is not supported; convert it to 32-bit float first "
-                       "(for example: sox IN.wav -e floating-point -b 32 OUT.wav)";
             if (bits > 32)
-                return juce::String (bits) + "-bit samples are not supported (at most 32 bits per sample)";
+                return juce::String (bits) + "-bit samples are not supported (whole-number samples of up to 32 bits "
+                       "and floating-point samples of 32 or 64 bits are)";
             return {};
         }
         if (size < 0 || ! in.setPosition (next))
@@ -99,6 +101,118 @@ juce::String whyWavIsUnsupported (const juce::File& file)
     }
     return {};
 }
+
+// 64-bit float WAV, which the framework's WAV reader does not decode: the
+// format chunk and the data chunk are found here, the samples are read as
+// doubles and handed on as floats (a bass DI loses nothing audible there).
+class Float64WavReader : public juce::AudioFormatReader
+{
+public:
+    // Null unless the stream is a 64-bit float WAV with a data chunk.
+    static std::unique_ptr<Float64WavReader> open (juce::InputStream* stream)
+    {
+        std::unique_ptr<Float64WavReader> reader (new Float64WavReader (stream));
+        if (reader->dataStart < 0 || reader->numChannels == 0 || reader->sampleRate <= 0.0)
+        {
+            reader->input = nullptr; // the caller keeps the stream
+            return nullptr;
+        }
+        return reader;
+    }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer,
+                                           startSampleInFile, numSamples, lengthInSamples);
+        if (numSamples <= 0)
+            return true;
+        const int channelCount = (int) numChannels;
+        const int frameBytes = 8 * channelCount;
+        constexpr int framesPerRead = 1024;
+        scratch.resize ((size_t) frameBytes * framesPerRead);
+        if (! input->setPosition (dataStart + startSampleInFile * frameBytes))
+            return false;
+        while (numSamples > 0)
+        {
+            const int frames = std::min (numSamples, framesPerRead);
+            const int bytes = frames * frameBytes;
+            const int got = input->read (scratch.data(), bytes);
+            if (got < bytes)
+                std::fill (scratch.begin() + std::max (0, got), scratch.begin() + bytes, 0);
+            for (int ch = 0; ch < numDestChannels; ++ch)
+            {
+                if (destSamples[ch] == nullptr)
+                    continue;
+                auto* target = reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer;
+                for (int f = 0; f < frames; ++f)
+                {
+                    double value = 0.0;
+                    if (ch < channelCount)
+                    {
+                        juce::uint64 bits = juce::ByteOrder::littleEndianInt64 (scratch.data() + (size_t) (f * frameBytes + 8 * ch));
+                        std::memcpy (&value, &bits, sizeof (value));
+                    }
+                    target[f] = (float) value;
+                }
+            }
+            startOffsetInDestBuffer += frames;
+            numSamples -= frames;
+        }
+        return true;
+    }
+
+private:
+    explicit Float64WavReader (juce::InputStream* stream) : AudioFormatReader (stream, "WAV")
+    {
+        if (stream->readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+            return;
+        stream->readInt();
+        if (stream->readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
+            return;
+        bool isFloat64 = false;
+        int channelCount = 0;
+        double rate = 0.0;
+        while (! stream->isExhausted())
+        {
+            const int chunk = stream->readInt();
+            const auto size = (juce::int64) (juce::uint32) stream->readInt();
+            const auto next = stream->getPosition() + size + (size & 1);
+            if (chunk == (int) juce::ByteOrder::littleEndianInt ("fmt "))
+            {
+                auto format = (int) (unsigned short) stream->readShort();
+                channelCount = (int) (unsigned short) stream->readShort();
+                rate = (double) (juce::uint32) stream->readInt();
+                stream->readInt();   // bytes per second
+                stream->readShort(); // block alignment
+                const int bits = stream->readShort();
+                if (format == 0xfffe && size >= 40)
+                {
+                    stream->skipNextBytes (8);
+                    format = (int) (unsigned short) stream->readShort();
+                }
+                isFloat64 = format == 3 && bits == 64;
+            }
+            else if (chunk == (int) juce::ByteOrder::littleEndianInt ("data"))
+            {
+                if (! isFloat64 || channelCount <= 0 || rate <= 0.0)
+                    return;
+                numChannels = (unsigned int) channelCount;
+                sampleRate = rate;
+                bitsPerSample = 64;
+                usesFloatingPointData = true;
+                dataStart = stream->getPosition();
+                lengthInSamples = size / (8 * (juce::int64) channelCount);
+                return;
+            }
+            if (size < 0 || ! stream->setPosition (next))
+                return;
+        }
+    }
+
+    juce::int64 dataStart = -1;
+    std::vector<char> scratch;
+};
 
 juce::String samplesAndSeconds (juce::int64 samples, double rate)
 {
@@ -119,7 +233,22 @@ AudioInput::AudioInput (const juce::File& inputFile) : file (inputFile)
 
     auto watched = std::make_unique<WatchedStream> (std::move (fileStream));
     stream = watched.get();
+    auto* watchedStream = watched.get();
     formatReader.reset (formats.createReaderFor (std::move (watched)));
+    if (formatReader == nullptr)
+    {
+        // Refused by the framework's readers, which then delete the stream:
+        // a 64-bit float WAV is read here.
+        auto again = std::make_unique<juce::FileInputStream> (file);
+        auto rewatched = std::make_unique<WatchedStream> (std::move (again));
+        watchedStream = rewatched.get();
+        if (auto wide = Float64WavReader::open (watchedStream))
+        {
+            rewatched.release(); // owned by the reader from here
+            formatReader = std::move (wide);
+            stream = watchedStream;
+        }
+    }
     if (formatReader == nullptr)
     {
         stream = nullptr;

@@ -192,6 +192,10 @@ void applySetting (GravelmoorAudioProcessor& processor, const juce::String& assi
     if (std::abs (taken - plain) > 1.0e-4f * std::max (1.0f, std::abs (plain)))
         std::fprintf (stderr, "note: %s %s -> %s (the parameter's nearest step)\n", id.toRawUTF8(),
                       Numbers::format (plain).toRawUTF8(), Numbers::format (taken).toRawUTF8());
+    // The drums keep whole beats per minute: the fraction is dropped.
+    else if (parameter == processor.params.playerTempo && taken != std::floor (taken))
+        std::fprintf (stderr, "note: %s %s -> %s (the player keeps whole beats per minute)\n", id.toRawUTF8(),
+                      Numbers::format (plain).toRawUTF8(), Numbers::format (std::floor (taken)).toRawUTF8());
 }
 
 bool isSupportedRate (double rate)

@@ -66,6 +66,7 @@ void recording (GravelmoorAudioProcessor& p)
     set (p, "playerTempo", 96.0f);
     set (p, "playerStyle", 5.0f);
     set (p, "recordBeats", 8.0f);
+    set (p, "playerSync", 1.0f);   // no host here: the player keeps its own tempo
     set (p, "cab", 2.0f);
     set (p, "chanelDrive", 1.0f);
     playLowE (p, 0.5);
@@ -79,7 +80,7 @@ const std::vector<EditorScene>& editorScenes()
     static const std::vector<EditorScene> scenes {
         { "editor-defaults.png", "the window as it opens on a new instance", defaults },
         { "editor-pedalboard.png", "the pedal board shown, three pedals on, the tuner reading a low E", pedalBoardShown },
-        { "editor-recording.png", "the player running and the looper recording: tempo and beat count locked", recording },
+        { "editor-recording.png", "the player running and the looper recording: tempo and beat count locked, following a host when there is one", recording },
     };
     return scenes;
 }
