@@ -1,7 +1,7 @@
-// Cost of the tuner analysis per host block at 48 kHz (block sizes 32, 128
-// and 512; core_share is the fraction of one core the analysis takes in real
-// time at that block size), and of the 8192-point real FFT against a plain
-// radix-2 complex FFT of the same real signal.
+// Cost of the tuner at 48 kHz: the audio thread's feed per host block (block
+// sizes 32, 128 and 512; core_share is the fraction of one core it takes in
+// real time), the reader's analysis per hop, and the 8192-point real FFT
+// against a plain radix-2 complex FFT of the same real signal.
 
 #include <benchmark/benchmark.h>
 
@@ -29,17 +29,13 @@ std::vector<float> input (int rate)
     return x;
 }
 
-void TunerAnalysis (benchmark::State& state)
+// The audio thread's share: the feed alone (decimating and filling the ring).
+void TunerFeed (benchmark::State& state)
 {
     const int rate = 48000;
     const int block = (int) state.range (0);
     const auto x = input (rate);
     auto tuner = std::make_unique<Tuner>();
-    // Start from a tuner that has been listening for a second.
-    for (size_t i = 0; i + (size_t) block <= x.size(); i += (size_t) block)
-        tuner->Apply (x.data() + i, block, rate);
-    if (tuner->noteIndex < 0)
-        state.SkipWithError ("the tuner found no note");
     size_t at = 0;
     for (auto _ : state)
     {
@@ -47,11 +43,38 @@ void TunerAnalysis (benchmark::State& state)
             at = 0;
         tuner->Apply (x.data() + at, block, rate);
         at += (size_t) block;
-        benchmark::DoNotOptimize (tuner->frequency);
+        benchmark::DoNotOptimize (tuner->written);
     }
     state.SetItemsProcessed (state.iterations() * block);
     state.counters["core_share"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The reader's share: the analysis of one hop (512 host samples at any rate).
+void TunerAnalysis (benchmark::State& state)
+{
+    const int rate = 48000;
+    const auto x = input (rate);
+    auto tuner = std::make_unique<Tuner>();
+    // Start from a tuner that has been listening for a second.
+    for (size_t i = 0; i + 512 <= x.size(); i += 512)
+    {
+        tuner->Apply (x.data() + i, 512, rate);
+        tuner->analyse();
+    }
+    if (tuner->noteIndex < 0)
+        state.SkipWithError ("the tuner found no note");
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + 512 > x.size())
+            at = 0;
+        tuner->Apply (x.data() + at, 512, rate);
+        tuner->analyse();
+        at += 512;
+        benchmark::DoNotOptimize (tuner->frequency);
+    }
+    state.SetItemsProcessed (state.iterations() * 512);
 }
 
 // Textbook iterative radix-2 FFT over n complex points (the real signal with
@@ -172,6 +195,7 @@ void Radix2ComplexFft8192 (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (TunerAnalysis)->Arg (32)->Arg (128)->Arg (512);
+BENCHMARK (TunerFeed)->Arg (32)->Arg (128)->Arg (512);
+BENCHMARK (TunerAnalysis);
 BENCHMARK (RealFft8192);
 BENCHMARK (Radix2ComplexFft8192);

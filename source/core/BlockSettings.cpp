@@ -1,13 +1,25 @@
 #include "BlockSettings.h"
 
 #include <cmath>
+#include <limits>
 
 void BlockSettings::attach (const juce::Array<juce::AudioProcessorParameter*>& all)
 {
     parameters.clear();
+    kinds.clear();
     for (auto* parameter : all)
-        parameters.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter));
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        parameters.push_back (ranged);
+        kinds.push_back (dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr ? Kind::floating
+                         : dynamic_cast<juce::AudioParameterInt*> (ranged) != nullptr ? Kind::whole
+                         : dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr ? Kind::onOff
+                                                                                        : Kind::other);
+    }
     plainValues.assign (parameters.size(), 0.0f);
+    // NaN never equals itself: the first refresh reads every parameter.
+    lastRead.assign (parameters.size(), std::numeric_limits<float>::quiet_NaN());
+    wasFlagged.assign (parameters.size(), 1);
     lastFinite = std::make_unique<std::atomic<float>[]> (parameters.size());
     sentNonFinite = std::make_unique<std::atomic<bool>[]> (parameters.size());
     sentValue = std::make_unique<std::atomic<float>[]> (parameters.size());
@@ -25,13 +37,34 @@ void BlockSettings::attach (const juce::Array<juce::AudioProcessorParameter*>& a
     refresh();
 }
 
+float BlockSettings::storedPlain (size_t i) const
+{
+    switch (kinds[i])
+    {
+        case Kind::floating: return static_cast<const juce::AudioParameterFloat*> (parameters[i])->get();
+        case Kind::whole:    return (float) static_cast<const juce::AudioParameterInt*> (parameters[i])->get();
+        case Kind::onOff:    return static_cast<const juce::AudioParameterBool*> (parameters[i])->get() ? 1.0f : 0.0f;
+        case Kind::other:    break;
+    }
+    return parameters[i]->convertFrom0to1 (parameters[i]->getValue());
+}
+
 void BlockSettings::refresh()
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {
+        const float stored = storedPlain (i);
+        const bool flagged = sentNonFinite[i].load (std::memory_order_relaxed);
+        // Unchanged since the last block (NaN never compares equal, so a
+        // parameter holding one is looked at every time).
+        if (stored == lastRead[i] && ! flagged && wasFlagged[i] == 0)
+            continue;
+        lastRead[i] = stored;
+        wasFlagged[i] = flagged ? 1 : 0;
+
         const auto* parameter = parameters[i];
         float value = parameter->getValue();
-        if (std::isfinite (value) && ! sentNonFinite[i].load (std::memory_order_relaxed))
+        if (std::isfinite (value) && ! flagged)
             lastFinite[i].store (value, std::memory_order_relaxed);
         else
             value = lastFinite[i].load (std::memory_order_relaxed);

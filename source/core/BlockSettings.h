@@ -20,7 +20,10 @@ public:
     // construction.
     void attach (const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
-    // Reads every parameter (audio thread; allocates nothing).
+    // Reads every parameter (audio thread; allocates nothing). A parameter's
+    // stored plain value is read directly (one atomic load); only one that
+    // changed since the last block is checked and converted further, so a
+    // block costs the same few instructions per parameter however short it is.
     void refresh();
 
     float plain (const juce::AudioProcessorParameter* p) const { return plainValues[(size_t) p->getParameterIndex()]; }
@@ -47,8 +50,17 @@ public:
     void noteHostValue (int index, float value);
 
 private:
+    // The plain value the parameter holds, read without converting (NaN when
+    // a host sent one and the framework stored it as such).
+    float storedPlain (size_t i) const;
+
+    enum class Kind : unsigned char { floating, whole, onOff, other };
+
     std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<Kind> kinds;
     std::vector<float> plainValues;
+    std::vector<float> lastRead;       // storedPlain at the last refresh
+    std::vector<unsigned char> wasFlagged; // sentNonFinite at the last refresh
     // Host values (0 to 1); written by the audio thread, read when saving.
     std::unique_ptr<std::atomic<float>[]> lastFinite;
     std::unique_ptr<std::atomic<bool>[]> sentNonFinite;

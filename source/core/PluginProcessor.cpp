@@ -233,10 +233,22 @@ void GravelmoorAudioProcessor::runTuner (Frame frame)
 {
     if (! settings.on (params.tuner))
         return; // off: history, spectrum and results stay as they are
+    // Only the feed: the analysis runs on the thread that reads the tuner.
     tuner.Apply (frame.data, frame.length, frame.sampleRate);
-    tunerFrequency.store (tuner.frequency, std::memory_order_release);
-    tunerDeviation.store (tuner.deviation, std::memory_order_release);
-    tunerNote.store (tuner.noteIndex, std::memory_order_release);
+}
+
+GravelmoorAudioProcessor::TunerReading GravelmoorAudioProcessor::getTunerReading()
+{
+    if (const std::unique_lock<std::mutex> lock (tunerReaders, std::try_to_lock); lock.owns_lock())
+        if (tuner.analyse() > 0)
+        {
+            tunerFrequency.store (tuner.frequency, std::memory_order_release);
+            tunerDeviation.store (tuner.deviation, std::memory_order_release);
+            tunerNote.store (tuner.noteIndex, std::memory_order_release);
+        }
+    return { Tuner::noteName (tunerNote.load (std::memory_order_acquire)),
+             tunerDeviation.load (std::memory_order_acquire),
+             tunerFrequency.load (std::memory_order_acquire) };
 }
 
 RhythmPlayer::HostTime GravelmoorAudioProcessor::readHostTime() const

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "core/BlockSettings.h"
 #include "core/Parameters.h"
@@ -106,7 +107,7 @@ public:
     RCfilt outputLowPass;
     Cabinet cabinet;
     RhythmPlayer rhythm;
-    Tuner tuner; // analyses the dry input while the tuner switch is on
+    Tuner tuner; // fed the dry input while the tuner switch is on; analysed by its readers
 
     // Level meters.
     float inputPeak = 0.0f, outputPeak = 0.0f;
@@ -131,13 +132,11 @@ public:
         float deviation;   // -50 to +50
         float frequency;   // Hz
     };
-    // The tuner's latest results (any thread).
-    TunerReading getTunerReading() const
-    {
-        return { Tuner::noteName (tunerNote.load (std::memory_order_acquire)),
-                 tunerDeviation.load (std::memory_order_acquire),
-                 tunerFrequency.load (std::memory_order_acquire) };
-    }
+    // The tuner's latest results (any thread but the audio thread). The
+    // reader runs the tuner's analysis of what the audio thread fed it since
+    // the last reading; a reader that finds another one analysing takes the
+    // results as they are.
+    TunerReading getTunerReading();
 
     void updateMeters (int numSamples);
     void runPedals (Frame* frame, bool beforeAmp);
@@ -170,6 +169,7 @@ private:
     static inline std::atomic<int> instanceCount { 0 };
     std::atomic<int> currentProgram { 0 };
     std::atomic<int> publishedMeterPeriod { 0 }, publishedCabinetRow { -1 };
+    std::mutex tunerReaders;   // readers of the tuner only, never the audio thread
 
     // Sets every parameter the document names to its value, through the
     // notifying setter (values that are not plain numbers from 0 to 1 leave

@@ -12,6 +12,8 @@ Tuner::Tuner()
     firstDecimator.configure (4, true);
     secondDecimator.configure (4, true);
     std::fill (std::begin (inputCopy), std::end (inputCopy), 0.0f);
+    for (auto& sample : ring)
+        sample.store (0.0f, std::memory_order_relaxed);
     std::fill (std::begin (work), std::end (work), 0.0f);
     std::fill (std::begin (history), std::end (history), 0.0f);
     std::fill (std::begin (spectrum), std::end (spectrum), 0.0f);
@@ -19,7 +21,7 @@ Tuner::Tuner()
     std::fill (std::begin (w), std::end (w), 0.0f);
     frame = { inputCopy, 0, 0 };
 
-    // Builds the FFT tables here, so that no block has to.
+    // Builds the FFT tables here, so that no analysis has to.
     rdft (fftSize, 1, work, ip, w);
 
     std::copy (std::begin (::noteFrequency), std::end (::noteFrequency), noteFrequency);
@@ -29,24 +31,68 @@ Tuner::Tuner()
 
 void Tuner::Apply (const float* samples, int n, int sampleRate)
 {
-    const int rate = sampleRate / 4 / 4; // the rate the decimators leave
+    const int rate = sampleRate / decimation; // the rate the decimators leave
     if (samples == nullptr || n < 1 || n > maxBlock || rate < 1)
         return;
-
-    // Bins up to the search limit; the packed FFT output holds power for at
-    // most fftSize/2 of them (a limit reached only at rates far below 44.1 kHz).
-    const int bins = std::min ((int) ((float) fftSize * (searchLimitHz / (float) rate)), fftSize / 2);
 
     std::copy (samples, samples + n, inputCopy);
     frame = { inputCopy, n, sampleRate };
     firstDecimator.Apply (&frame);
     secondDecimator.Apply (&frame);
 
-    // Slide the history along by the new samples (all of it for a block that
-    // brings more than a window's worth).
-    const int fresh = std::clamp (frame.length, 0, windowLength);
-    std::memmove (history, history + fresh, sizeof (float) * (size_t) (windowLength - fresh));
-    std::copy (frame.data + frame.length - fresh, frame.data + frame.length, history + windowLength - fresh);
+    const auto start = written.load (std::memory_order_relaxed);
+    for (int i = 0; i < frame.length; ++i)
+        ring[(start + (std::uint64_t) i) % ringLength].store (frame.data[i], std::memory_order_relaxed);
+    decimatedRate.store (rate, std::memory_order_relaxed);
+    written.store (start + (std::uint64_t) frame.length, std::memory_order_release);
+}
+
+int Tuner::analyse()
+{
+    const int rate = decimatedRate.load (std::memory_order_relaxed);
+    int hops = 0;
+    for (;;)
+    {
+        const auto end = written.load (std::memory_order_acquire);
+        if (end - analysed > (std::uint64_t) ringLength / 2)
+        {
+            // Nobody read for a while: carry on from the newest samples, on
+            // the same grid of hops, with the history they end.
+            analysed = (end - (std::uint64_t) ringLength / 4) / hop * hop;
+            for (int i = 0; i < windowLength; ++i)
+            {
+                const auto k = (std::int64_t) analysed - windowLength + i;
+                history[i] = k < 0 ? 0.0f : ring[(std::uint64_t) k % ringLength].load (std::memory_order_relaxed);
+            }
+            continue;
+        }
+        if (analysed + hop > end || rate < 1)
+            break;
+
+        std::memmove (history, history + hop, sizeof (float) * (size_t) (windowLength - hop));
+        for (int i = 0; i < hop; ++i)
+            history[windowLength - hop + i] = ring[(analysed + (std::uint64_t) i) % ringLength].load (std::memory_order_relaxed);
+
+        // Overtaken while copying (the feed wrote a whole ring meanwhile):
+        // what was read may be newer samples; start again from the newest.
+        if (written.load (std::memory_order_acquire) - analysed > (std::uint64_t) ringLength)
+        {
+            analysed = written.load (std::memory_order_acquire) - (std::uint64_t) ringLength;
+            continue;
+        }
+
+        analysed += hop;
+        analyseHop (rate);
+        ++hops;
+    }
+    return hops;
+}
+
+void Tuner::analyseHop (int rate)
+{
+    // Bins up to the search limit; the packed FFT output holds power for at
+    // most fftSize/2 of them (a limit reached only at rates far below 44.1 kHz).
+    const int bins = std::min ((int) ((float) fftSize * (searchLimitHz / (float) rate)), fftSize / 2);
 
     // No window function: the zero padding only interpolates the spectrum of
     // the plain 512-sample segment.
@@ -54,7 +100,7 @@ void Tuner::Apply (const float* samples, int n, int sampleRate)
     std::fill (work + windowLength, work + fftSize, 0.0f);
     rdft (fftSize, 1, work, ip, w);
 
-    // Exponential smoothing per block; bin 0 sums the DC and Nyquist terms,
+    // Exponential smoothing per hop; bin 0 sums the DC and Nyquist terms,
     // which the packing keeps in work[0] and work[1].
     const float keep = smoothing;
     const float take = 1.0f - smoothing;

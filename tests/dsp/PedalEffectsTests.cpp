@@ -145,16 +145,17 @@ TEST (PedalHostileInput, EveryTypeStaysInsideItsState)
     SUCCEED();
 }
 
-TEST_F (PedalEffectsTest, DelayHoldsTwoSecondsAt192kHz)
+TEST_F (PedalEffectsTest, DelayHoldsTwoSecondsAtTheWorkingRate)
 {
-    // 2 s at 192 kHz is M = 383,999 samples: the line holds it whole.
+    // 2 s at 48 kHz, the highest rate the pedals run at, is M = 95,999
+    // samples: the line holds it whole.
     const int n = 4096;
-    std::vector<float> y ((size_t) (384000 + n), 0.0f);
+    std::vector<float> y ((size_t) (96000 + n), 0.0f);
     y[0] = 1.0f;
     const float knobs[3] = { 1.0f, 1.0f, 0.001f };
-    runInBlocks (*fx, DELAY, y, n, 192000, knobs);
-    EXPECT_EQ (y[383999], 1.0f);
-    EXPECT_EQ (y[383998], 0.0f);
+    runInBlocks (*fx, DELAY, y, n, 48000, knobs);
+    EXPECT_EQ (y[95999], 1.0f);
+    EXPECT_EQ (y[95998], 0.0f);
 }
 
 TEST (PedalSlotState, APedalBuiltForOneTypeCarriesOnlyThatTypesLines)

@@ -166,7 +166,8 @@ TEST (RhythmClock, TheGrooveRepeatsOnTheExactGrid)
         const auto at = (size_t) exactBeat (4 * cycle, 137.5, 44100);
         EXPECT_EQ (r.out[at], kick) << "cycle " << cycle;
         EXPECT_EQ (r.out[at + 1], second) << "cycle " << cycle;
-        EXPECT_EQ (r.out[at - 1], 0.0f) << "cycle " << cycle;
+        if (cycle > 0)
+            EXPECT_EQ (r.out[at - 1], 0.0f) << "cycle " << cycle;
     }
 }
 

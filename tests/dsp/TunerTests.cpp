@@ -45,6 +45,7 @@ void feed (Tuner& t, const std::vector<float>& x, int block, int rate,
     {
         const int n = (int) std::min<size_t> ((size_t) block, x.size() - i);
         t.Apply (x.data() + i, n, rate);
+        t.analyse();
         if (after)
             after (i + (size_t) n);
     }
@@ -372,34 +373,76 @@ TEST (TunerSilence, KeepsTheLastNoteWhileTheSpectrumDecays)
 // ---------------------------------------------------------------------------
 // Blocks
 
-// The smoothing works per block, whatever its length: once a steady tone has
-// filled the smoothed spectrum, an equally loud new one outgrows it after
-// about ln 0.5 / ln 0.99 = 69 blocks (plus the few blocks the 512-sample
-// history takes to fill with the new tone).
-TEST (TunerBlocks, SmoothingTakesTheSameNumberOfBlocksAtAnyBlockLength)
+// The smoothing works per hop of 32 decimated samples (512 host samples),
+// whatever the block length: once a steady tone has filled the smoothed
+// spectrum, an equally loud new one outgrows it after about
+// ln 0.5 / ln 0.99 = 69 hops (plus the 16 hops the 512-sample history takes
+// to fill with the new tone).
+TEST (TunerBlocks, SmoothingTakesTheSameNumberOfHopsAtAnyBlockLength)
 {
     struct Case
     {
         int rate;
         int block;
     };
-    const Case cases[] = { { 44100, 1024 }, { 44100, 4096 }, { 48000, 2048 }, { 96000, 8192 }, { 192000, 8192 } };
+    const Case cases[] = { { 44100, 1 }, { 44100, 1024 }, { 44100, 4096 }, { 48000, 32 }, { 48000, 2048 },
+                           { 96000, 8192 }, { 192000, 8192 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz in blocks of " << c.block);
         auto t = makeTuner();
-        feed (*t, sine (110.0, c.rate, 1000.0 * c.block / c.rate), c.block, c.rate);
+        feed (*t, sine (110.0, c.rate, 1000.0 * 512 / 44100), c.block, c.rate);
         ASSERT_EQ (noteOf (*t), "A");
-        int blocks = 0, switchedAt = -1;
-        feed (*t, sine (146.83238, c.rate, 300.0 * c.block / c.rate), c.block, c.rate, [&] (size_t) {
-            ++blocks;
+        long switchedAt = -1;
+        feed (*t, sine (146.83238, c.rate, 300.0 * 512 / 44100), c.block, c.rate, [&] (size_t samples) {
             if (switchedAt < 0 && noteOf (*t) == "D")
-                switchedAt = blocks;
+                switchedAt = (long) samples;
         });
-        const int fillBlocks = 16 * 512 / c.block;
-        EXPECT_GE (switchedAt, 66);
-        EXPECT_LE (switchedAt, 69 + fillBlocks + 1);
+        EXPECT_GE (switchedAt, 66L * 512);
+        EXPECT_LE (switchedAt, (69L + 16 + 1) * 512 + c.block);
     }
+}
+
+// Readings taken at the same samples are the same however the stream is cut.
+TEST (TunerBlocks, ReadingsDoNotDependOnHowTheStreamIsCut)
+{
+    const int rate = 48000;
+    std::vector<float> x = sine (55.0, rate, 1.0);
+    const auto d = sine (73.42, rate, 1.5, 0.3);
+    x.insert (x.end(), d.begin(), d.end());
+    const int readEvery = 4800;
+    struct Reading
+    {
+        float frequency;
+        int note;
+        float deviation;
+        bool operator== (const Reading& o) const { return frequency == o.frequency && note == o.note && deviation == o.deviation; }
+    };
+    auto run = [&] (const std::function<int()>& next) {
+        auto t = makeTuner();
+        std::vector<Reading> readings;
+        for (int i = 0; i < (int) x.size();)
+        {
+            const int untilReading = readEvery - i % readEvery;
+            const int n = std::min ({ next(), untilReading, (int) x.size() - i });
+            t->Apply (x.data() + i, n, rate);
+            i += n;
+            if (i % readEvery == 0)
+            {
+                t->analyse();
+                readings.push_back ({ t->frequency, t->noteIndex, t->deviation });
+            }
+        }
+        return readings;
+    };
+    std::mt19937 rng (9);
+    std::uniform_int_distribution<int> length (1, Tuner::maxBlock);
+    const auto reference = run ([] { return 512; });
+    ASSERT_EQ (reference.size(), x.size() / readEvery);
+    EXPECT_STREQ (Tuner::noteName (reference.back().note), "D");
+    for (int block : { 1, 32, 511, 4096 })
+        EXPECT_TRUE (run ([block] { return block; }) == reference) << "blocks of " << block;
+    EXPECT_TRUE (run ([&] { return length (rng); }) == reference) << "random blocks";
 }
 
 // The decimators continue their grid of picks across blocks, so the
@@ -428,6 +471,7 @@ TEST (TunerBlocks, HistoryDoesNotDependOnHowTheStreamIsCut)
             t->Apply (x.data() + i, n, rate);
             i += n;
         }
+        t->analyse();
         std::vector<float> history (t->history, t->history + 512);
         if (reference.empty())
         {

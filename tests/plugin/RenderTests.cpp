@@ -667,6 +667,30 @@ TEST_F (Renderer, TunerPrintsOneReadingPerSecondOfInputOnStdout)
     }
 }
 
+TEST_F (Renderer, TunerReadingsAreTheSameAtEveryBlockLength)
+{
+    juce::AudioBuffer<float> bass (1, 4 * 48000);
+    for (int i = 0; i < bass.getNumSamples(); ++i)
+        bass.setSample (0, i, (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (i < 96000 ? 41.2 : 61.74) * i / 48000.0)));
+    writeWav (dir.getChildFile ("strings.wav"), bass, 48000.0);
+    juce::String reference;
+    for (const char* block : { "512", "1", "32", "511", "4096" })
+    {
+        SCOPED_TRACE (block);
+        const auto run = runRenderer ({ dir.getChildFile ("strings.wav").getFullPathName(), dir.getChildFile ("out.wav").getFullPathName(),
+                                        "--tuner", "--tail", "0", "--block", block });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        if (reference.isEmpty())
+        {
+            reference = run.out;
+            EXPECT_EQ (juce::StringArray::fromLines (reference.trim()).size(), 4) << reference;
+            EXPECT_TRUE (reference.contains (" B ")) << reference;
+        }
+        else
+            EXPECT_EQ (run.out, reference);
+    }
+}
+
 TEST (Presets, FilesAreCompleteStatesOfEveryParameter)
 {
     const auto files = presetDir.findChildFiles (juce::File::findFiles, false, "*.xml");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <random>
+#include <tuple>
 #include <cstring>
 #include <set>
 #include <string>
@@ -83,6 +86,46 @@ TEST (ProcessorTuner, SwitchedOffFreezesResultsAndHistory)
     EXPECT_EQ (after.deviation, before.deviation);
     EXPECT_EQ (after.frequency, before.frequency);
     EXPECT_EQ (0, std::memcmp (history.data(), p->tuner.history, sizeof (float) * 512));
+}
+
+TEST (ProcessorTuner, ReadingsAreTheSameForEveryBlockLength)
+{
+    // The same bass through the processor in blocks of 1, 32, 511, 4096 and
+    // of random lengths, read every 0.1 s at the same samples: the same
+    // readings, since the analysis goes hop by hop whatever the blocks.
+    const double rate = 48000.0;
+    const int total = 96000, readEvery = 4800;
+    std::vector<float> x ((size_t) total);
+    for (int i = 0; i < total; ++i)
+        x[(size_t) i] = (float) (0.4 * std::sin (2.0 * M_PI * (i < 48000 ? 41.2 : 55.0) * i / rate));
+    auto run = [&] (const std::function<int()>& next) {
+        auto p = makePrepared (rate, 2, 2, 4096);
+        setPlain (*p, "tuner", 1.0f);
+        std::vector<std::tuple<std::string, float, float>> readings;
+        juce::MidiBuffer midi;
+        for (int i = 0; i < total;)
+        {
+            const int n = std::min ({ next(), readEvery - i % readEvery, total - i });
+            juce::AudioBuffer<float> buffer (2, n);
+            buffer.copyFrom (0, 0, x.data() + i, n);
+            buffer.copyFrom (1, 0, x.data() + i, n);
+            p->processBlock (buffer, midi);
+            i += n;
+            if (i % readEvery == 0)
+            {
+                const auto r = p->getTunerReading();
+                readings.emplace_back (r.note, r.deviation, r.frequency);
+            }
+        }
+        return readings;
+    };
+    const auto reference = run ([] { return 512; });
+    ASSERT_EQ (std::get<0> (reference.back()), "A");
+    for (int block : { 1, 32, 511, 4096 })
+        EXPECT_EQ (run ([block] { return block; }), reference) << "blocks of " << block;
+    std::mt19937 rng (3);
+    std::uniform_int_distribution<int> length (1, 4096);
+    EXPECT_EQ (run ([&] { return length (rng); }), reference) << "random blocks";
 }
 
 TEST (ProcessorTuner, ReadingFromAnotherThreadWhileProcessing)

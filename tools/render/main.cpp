@@ -391,11 +391,16 @@ int render (const Options& options)
         }
     };
 
-    for (juce::int64 position = 0; position < length; position += options.block)
+    for (juce::int64 position = 0; position < length;)
     {
         stopIfInterrupted();
         showProgressAt (position);
-        const int n = (int) std::min<juce::int64> (options.block, length - position);
+        // With the tuner on, a block ends on each second of input, so every
+        // reading is taken at the same sample whatever the block length.
+        juce::int64 blockEnd = std::min<juce::int64> (position + options.block, length);
+        if (options.tuner)
+            blockEnd = std::min (blockEnd, nextTunerReport);
+        const int n = (int) (blockEnd - position);
         buffer.setSize (channels, n, false, false, true);
         input.read (buffer, n, position);
         processAndWrite (n, false);
@@ -413,6 +418,7 @@ int render (const Options& options)
             std::fflush (stdout);
             nextTunerReport += (juce::int64) rate;
         }
+        position += n;
     }
 
     // The tail: silence in, so delay and reverb ring out. A running groove or

@@ -6,7 +6,9 @@
 // added to the dry signal, which is never attenuated.
 struct DelayEffect
 {
-    static constexpr int lineSize = 524288; // 2 s at 192 kHz, rounded up to a power of two
+    // 2 s at 48 kHz, rounded up to a power of two: the pedals run at the
+    // working rate (44.1 or 48 kHz) whatever the host's rate.
+    static constexpr int lineSize = 131072;
 
     float delayTime = 0.0f; // milliseconds
     float feedback = 0.0f;

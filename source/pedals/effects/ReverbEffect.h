@@ -8,7 +8,9 @@
 // level between the combs' outputs and the all-passes' outputs.
 struct ReverbEffect
 {
-    static constexpr int lineSize = 65536; // 0.3 s at 192 kHz, rounded up to a power of two
+    // 0.3 s at 48 kHz, rounded up to a power of two: the pedals run at the
+    // working rate (44.1 or 48 kHz) whatever the host's rate.
+    static constexpr int lineSize = 16384;
     static constexpr int combCount = 4;
     static constexpr int allPassCount = 3;
     using Line = RingDelayLine<lineSize>;
