@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "Lanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,14 +76,32 @@ struct Pass
         const M entry = Ops::loadMask (entryLane);
         const F floor = Ops::splat (stateFloor);
 
+        // Filling and draining, only the vectors holding a section with a
+        // sample of this block at iteration t run: lane k works on sample
+        // t - (k - pad). A vector with no such lane feeds only vectors
+        // above it that have none either, so skipping it changes nothing
+        // that reaches a sample or a state, and a short block no longer pays
+        // for every section on each of its fill and drain iterations.
+        auto busyVectors = [&] (int t, int& lowest, int& highest)
+        {
+            highest = std::min (V - 1, (t + pad) / 4);
+            const int firstBusySection = t - count + 1;
+            lowest = firstBusySection > 0 ? std::max (0, (firstBusySection + pad) / 4) : 0;
+        };
+
         auto step = [&] (auto maskedTag, int t, float input)
         {
             constexpr bool masked = decltype (maskedTag)::value;
+            int lowest = 0, highest = V - 1;
+            if constexpr (masked)
+                busyVectors (t, lowest, highest);
             // Highest vector first, so each one still sees the previous
             // outputs of the vector below it.
 #pragma GCC unroll 8
             for (int v = V - 1; v >= 0; --v)
             {
+                if (masked && (v > highest || v < lowest))
+                    continue;
                 F x;
                 if (v > 0)
                     x = Ops::shiftIn (y[v - 1], y[v]);
