@@ -303,14 +303,12 @@ void GravelmoorAudioProcessor::runPlayer (Frame frame, const RhythmPlayer::HostT
     controls.tempo = (double) (int) settings.plain (params.playerTempo);
     controls.followHost = settings.on (params.playerSync);
     controls.host = host;
-    const bool following = controls.followHost && host.tempoKnown && host.bpm >= RhythmPlayer::slowestTempo
-                        && host.bpm <= RhythmPlayer::fastestTempo;
-    followedTempo.store (following ? (float) host.bpm : 0.0f, std::memory_order_relaxed);
     controls.volume = settings.plain (params.playerVolume);
     controls.style = settings.whole (params.playerStyle);
     controls.recordBeats = settings.whole (params.recordBeats);
     controls.record = settings.on (params.record);
     const bool running = rhythm.process (frame, controls);
+    followedTempo.store ((float) rhythm.getFollowedTempo(), std::memory_order_relaxed);
     if (controls.play != running)
         params.play->setValueNotifyingHost (running ? 1.0f : 0.0f);
 }

@@ -44,6 +44,7 @@ void RhythmPlayer::reset()
     hitCount = 0;
     grooveLength = 2;
     grooveOrigin = cycleStart = 0.0;
+    followedTempo = 0.0;
     nextHit = -1;
     nextHitAt = 0;
     playing = false;
@@ -143,7 +144,7 @@ void RhythmPlayer::followHostPosition (const HostTime& host)
     const bool continuous = lockedToHost && std::abs (host.ppq - beatAt (now)) < continuityWindow;
 
     const double qpb = quartersPerBar (host);
-    const double cycle = 2.0 * grooveLength;
+    const double cycle = cycleBeats();
     double origin = 0.0;   // without a bar start, the song's start is a bar start
     if (host.barKnown && std::isfinite (host.barStart))
     {
@@ -176,11 +177,11 @@ void RhythmPlayer::findNextHit()
 {
     // The first hit whose sample is this one or later, from the cycle the
     // current sample lies in (or the next cycle's first).
-    const double cycle = 2.0 * grooveLength;
+    const double cycle = cycleBeats();
     const double position = beatAt (now) - 0.5 / samplesPerBeat;
     cycleStart = grooveOrigin + std::floor ((position - grooveOrigin) / cycle) * cycle;
     nextHit = 0;
-    while (nextHit < hitCount && sampleAt (cycleStart + 2.0 * (double) groove[nextHit * grooveFieldsPerHit + 2]) < now)
+    while (nextHit < hitCount && hitSample (nextHit) < now)
         ++nextHit;
     if (nextHit == hitCount)
     {
@@ -190,9 +191,14 @@ void RhythmPlayer::findNextHit()
     scheduleHit (now);
 }
 
+long long RhythmPlayer::hitSample (int index) const
+{
+    return sampleAt (cycleStart + 2.0 * (double) groove[index * grooveFieldsPerHit + 2]);
+}
+
 void RhythmPlayer::scheduleHit (long long notBefore)
 {
-    nextHitAt = std::max (notBefore, sampleAt (cycleStart + 2.0 * (double) groove[nextHit * grooveFieldsPerHit + 2]));
+    nextHitAt = std::max (notBefore, hitSample (nextHit));
 }
 
 void RhythmPlayer::beginBeat()
@@ -247,6 +253,7 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
 
     const HostTime& host = controls.host;
     const bool hostTempo = controls.followHost && host.tempoKnown && usableTempo (host.bpm);
+    followedTempo = hostTempo ? host.bpm : 0.0;
     double tempo = hostTempo ? host.bpm : controls.tempo;
     if (! usableTempo (tempo))
         tempo = std::clamp (std::isfinite (tempo) ? tempo : 60.0, slowestTempo, fastestTempo);
@@ -318,9 +325,7 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
         }
     }
 
-    if (! perSample)
-        lockedToHost = false;
-    else if (onHostGrid)
+    if (perSample && onHostGrid)
         followHostPosition (host);
     else
         lockedToHost = false;
@@ -348,7 +353,7 @@ bool RhythmPlayer::process (Frame frame, const Controls& controls)
                     if (++nextHit == hitCount)
                     {
                         nextHit = 0;
-                        cycleStart += 2.0 * grooveLength;
+                        cycleStart += cycleBeats();
                     }
                     // One hit per sample: hits that share a time follow on
                     // the next samples.

@@ -107,6 +107,8 @@ public:
     int getLatchedRecordBeats() const { return latchedRecordBeats; }
     // Whether the last block ran on the host's position.
     bool isLockedToHost() const { return lockedToHost; }
+    // The host's tempo the last block followed, 0 when it kept its own.
+    double getFollowedTempo() const { return followedTempo; }
     const Looper& getLooper() const { return looper; }
     LoopBufferWorker& getWorker() { return worker; }
 
@@ -126,6 +128,10 @@ private:
     // The grid: the exact sample of a beat position, and the beat position of a sample.
     long long sampleAt (double beat) const { return anchorSample + std::llround ((beat - anchorBeat) * samplesPerBeat); }
     double beatAt (long long sample) const { return anchorBeat + (double) (sample - anchorSample) / samplesPerBeat; }
+    // Beats in one cycle of the groove, and the sample hit `index` of the
+    // cycle starting at cycleStart falls on.
+    double cycleBeats() const { return 2.0 * grooveLength; }
+    long long hitSample (int index) const;
 
     DrumSamples samples;
     bool nonRealtime = false;
@@ -148,6 +154,7 @@ private:
     long long nextBeatAt = 0;             // the sample on which beat beatCount + 1 begins
     bool lockedToHost = false;
     bool hostWasPlaying = false;
+    double followedTempo = 0.0;
 
     // Groove. A cycle of the groove begins at every grooveOrigin + k * cycle beats.
     const float* groove = nullptr;
