@@ -63,16 +63,28 @@ namespace
 {
 [[noreturn]] void fail (const juce::String& message) { throw AudioInput::Failure { message }; }
 
-// A WAV file's format chunk, read directly: why the framework's reader
-// refused it, when the reason is one a user can act on.
-juce::String whyWavIsUnsupported (const juce::File& file)
+// What a WAV file's header says: its format chunk (the sub-format of an
+// extensible one) and where its data chunk lies.
+struct WavLayout
 {
-    juce::FileInputStream in (file);
-    if (in.failedToOpen() || in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
-        return {};
+    bool hasFormat = false;
+    int format = 0; // 1 whole numbers, 3 floating point
+    int channels = 0;
+    double rate = 0.0;
+    int bits = 0;
+    juce::int64 dataStart = -1, dataSize = 0; // dataStart -1: no data chunk
+};
+
+// Walks a RIFF/WAVE stream's chunks from its start until both the format
+// and the data chunk are found, or the chunks end.
+WavLayout readWavLayout (juce::InputStream& in)
+{
+    WavLayout layout;
+    if (in.readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
+        return layout;
     in.readInt();
     if (in.readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
-        return {};
+        return layout;
     while (! in.isExhausted())
     {
         const int chunk = in.readInt();
@@ -80,44 +92,59 @@ juce::String whyWavIsUnsupported (const juce::File& file)
         const auto next = in.getPosition() + size + (size & 1);
         if (chunk == (int) juce::ByteOrder::littleEndianInt ("fmt "))
         {
-            auto format = (int) (unsigned short) in.readShort();
-            in.readShort(); // channels
-            in.readInt();   // rate
+            layout.hasFormat = true;
+            layout.format = (int) (unsigned short) in.readShort();
+            layout.channels = (int) (unsigned short) in.readShort();
+            layout.rate = (double) (juce::uint32) in.readInt();
             in.readInt();   // bytes per second
             in.readShort(); // block alignment
-            const int bits = in.readShort();
-            if (format == 0xfffe && size >= 40) // extensible: the sub-format's first two bytes
+            layout.bits = in.readShort();
+            if (layout.format == 0xfffe && size >= 40) // extensible: the sub-format's first two bytes
             {
                 in.skipNextBytes (8);
-                format = (int) (unsigned short) in.readShort();
+                layout.format = (int) (unsigned short) in.readShort();
             }
-            if (bits > 32)
-                return juce::String (bits) + "-bit samples are not supported (whole-number samples of up to 32 bits "
-                       "and floating-point samples of 32 or 64 bits are)";
-            return {};
         }
+        else if (chunk == (int) juce::ByteOrder::littleEndianInt ("data"))
+        {
+            layout.dataStart = in.getPosition();
+            layout.dataSize = size;
+        }
+        if (layout.hasFormat && layout.dataStart >= 0)
+            return layout;
         if (size < 0 || ! in.setPosition (next))
-            return {};
+            return layout;
     }
+    return layout;
+}
+
+// Why the framework's readers refused a WAV file, when the reason is one a
+// user can act on.
+juce::String whyWavIsUnsupported (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return {};
+    const auto layout = readWavLayout (in);
+    if (layout.hasFormat && layout.bits > 32)
+        return juce::String (layout.bits) + "-bit samples are not supported (whole-number samples of up to 32 bits "
+               "and floating-point samples of 32 or 64 bits are)";
     return {};
 }
 
 // 64-bit float WAV, which the framework's WAV reader does not decode: the
-// format chunk and the data chunk are found here, the samples are read as
-// doubles and handed on as floats (a bass DI loses nothing audible there).
+// samples are read as doubles and handed on as floats (a bass DI loses
+// nothing audible there).
 class Float64WavReader : public juce::AudioFormatReader
 {
 public:
     // Null unless the stream is a 64-bit float WAV with a data chunk.
     static std::unique_ptr<Float64WavReader> open (juce::InputStream* stream)
     {
-        std::unique_ptr<Float64WavReader> reader (new Float64WavReader (stream));
-        if (reader->dataStart < 0 || reader->numChannels == 0 || reader->sampleRate <= 0.0)
-        {
-            reader->input = nullptr; // the caller keeps the stream
+        const auto layout = readWavLayout (*stream);
+        if (layout.format != 3 || layout.bits != 64 || layout.channels <= 0 || layout.rate <= 0.0 || layout.dataStart < 0)
             return nullptr;
-        }
-        return reader;
+        return std::unique_ptr<Float64WavReader> (new Float64WavReader (stream, layout));
     }
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
@@ -163,51 +190,14 @@ public:
     }
 
 private:
-    explicit Float64WavReader (juce::InputStream* stream) : AudioFormatReader (stream, "WAV")
+    Float64WavReader (juce::InputStream* stream, const WavLayout& layout) : AudioFormatReader (stream, "WAV")
     {
-        if (stream->readInt() != (int) juce::ByteOrder::littleEndianInt ("RIFF"))
-            return;
-        stream->readInt();
-        if (stream->readInt() != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
-            return;
-        bool isFloat64 = false;
-        int channelCount = 0;
-        double rate = 0.0;
-        while (! stream->isExhausted())
-        {
-            const int chunk = stream->readInt();
-            const auto size = (juce::int64) (juce::uint32) stream->readInt();
-            const auto next = stream->getPosition() + size + (size & 1);
-            if (chunk == (int) juce::ByteOrder::littleEndianInt ("fmt "))
-            {
-                auto format = (int) (unsigned short) stream->readShort();
-                channelCount = (int) (unsigned short) stream->readShort();
-                rate = (double) (juce::uint32) stream->readInt();
-                stream->readInt();   // bytes per second
-                stream->readShort(); // block alignment
-                const int bits = stream->readShort();
-                if (format == 0xfffe && size >= 40)
-                {
-                    stream->skipNextBytes (8);
-                    format = (int) (unsigned short) stream->readShort();
-                }
-                isFloat64 = format == 3 && bits == 64;
-            }
-            else if (chunk == (int) juce::ByteOrder::littleEndianInt ("data"))
-            {
-                if (! isFloat64 || channelCount <= 0 || rate <= 0.0)
-                    return;
-                numChannels = (unsigned int) channelCount;
-                sampleRate = rate;
-                bitsPerSample = 64;
-                usesFloatingPointData = true;
-                dataStart = stream->getPosition();
-                lengthInSamples = size / (8 * (juce::int64) channelCount);
-                return;
-            }
-            if (size < 0 || ! stream->setPosition (next))
-                return;
-        }
+        numChannels = (unsigned int) layout.channels;
+        sampleRate = layout.rate;
+        bitsPerSample = 64;
+        usesFloatingPointData = true;
+        dataStart = layout.dataStart;
+        lengthInSamples = layout.dataSize / (8 * (juce::int64) layout.channels);
     }
 
     juce::int64 dataStart = -1;
@@ -233,20 +223,16 @@ AudioInput::AudioInput (const juce::File& inputFile) : file (inputFile)
 
     auto watched = std::make_unique<WatchedStream> (std::move (fileStream));
     stream = watched.get();
-    auto* watchedStream = watched.get();
     formatReader.reset (formats.createReaderFor (std::move (watched)));
     if (formatReader == nullptr)
     {
         // Refused by the framework's readers, which then delete the stream:
         // a 64-bit float WAV is read here.
-        auto again = std::make_unique<juce::FileInputStream> (file);
-        auto rewatched = std::make_unique<WatchedStream> (std::move (again));
-        watchedStream = rewatched.get();
-        if (auto wide = Float64WavReader::open (watchedStream))
+        auto rewatched = std::make_unique<WatchedStream> (std::make_unique<juce::FileInputStream> (file));
+        if (auto wide = Float64WavReader::open (rewatched.get()))
         {
-            rewatched.release(); // owned by the reader from here
+            stream = rewatched.release(); // owned by the reader from here
             formatReader = std::move (wide);
-            stream = watchedStream;
         }
     }
     if (formatReader == nullptr)
