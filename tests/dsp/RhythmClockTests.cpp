@@ -214,14 +214,12 @@ TEST (RhythmClock, WithoutAPlayHeadFollowingChangesNothing)
     for (const bool follow : { false, true })
     {
         auto player = makePlayer();
-        const auto r = render (*player, 150000, { 700 }, [&] (long, bool play) {
-            Controls c;
+        const auto r = render (*player, 150000, { 700 }, [&] (long, bool) {
+            Controls c = following (HostTime {});
             c.play = true;
             c.style = 3;
-            c.volume = 1.0f;
             c.tempo = 97;
             c.followHost = follow;
-            (void) play;
             return c;
         });
         outs.push_back (r.out);
