@@ -51,6 +51,7 @@ GravelmoorAudioProcessor::GravelmoorAudioProcessor()
 {
     params.create (*this, pedals);
     settings.attach (getParameters());
+    writeBack.attach (getParameters());
     // The banks are decoded once per process, here on the host's thread.
     rhythm.setSamples (sharedDrumSamples());
     addListener (this);
@@ -59,6 +60,7 @@ GravelmoorAudioProcessor::GravelmoorAudioProcessor()
 
 GravelmoorAudioProcessor::~GravelmoorAudioProcessor()
 {
+    writeBack.detach();
     removeListener (this);
     --instanceCount;
 }
@@ -137,13 +139,26 @@ void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProces
     settings.noteHostValue (parameterIndex, newValue);
     internalSampleRate.store (internalRateFor (getSampleRate()), std::memory_order_relaxed);
 
-    // IDs are unique, so the index names `cab` exactly; this also runs on the
-    // audio thread for every meter write-back, where a lookup by ID would not belong.
+    // IDs are unique, so the index names `cab` exactly; hosts may call this on
+    // the audio thread, where a lookup by ID would not belong.
     if (parameterIndex == params.cab->getParameterIndex() && cabinetChoice() > 1)
         cabinetChangePending.store (true);
 }
 
 //==============================================================================
+void GravelmoorAudioProcessor::writeBackValue (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    writeBack.publish (parameter, normalised);
+    settings.noteHostValue (parameter.getParameterIndex(), normalised);
+}
+
+void GravelmoorAudioProcessor::writeBackPlain (juce::AudioParameterFloat& parameter, float plain)
+{
+    // As the parameter's own assignment does: the value as the range keeps it.
+    if (parameter.get() != plain)
+        writeBackValue (parameter, parameter.convertTo0to1 (plain));
+}
+
 void GravelmoorAudioProcessor::updateMeters (int numSamples)
 {
     auto& levelIn = *params.levelIn;
@@ -154,19 +169,19 @@ void GravelmoorAudioProcessor::updateMeters (int numSamples)
     {
         const float newIn = inputPeak * 0.3f * 100.0f + in * 0.7f;
         if (newIn != in)
-            levelIn = newIn;
+            writeBackPlain (levelIn, newIn);
         const float newOut = outputPeak * 0.3f * 100.0f + out * 0.7f;
         if (newOut != out)
-            levelOut = newOut;
+            writeBackPlain (levelOut, newOut);
         inputPeak = outputPeak = 0.0f;
         samplesSinceMeterUpdate = 0;
     }
     else
     {
         if (inputPeak * 100.0f > in)
-            levelIn = inputPeak * 100.0f;
+            writeBackPlain (levelIn, inputPeak * 100.0f);
         if (outputPeak * 100.0f > out)
-            levelOut = outputPeak * 100.0f;
+            writeBackPlain (levelOut, outputPeak * 100.0f);
         samplesSinceMeterUpdate += numSamples;
     }
 }
@@ -310,7 +325,7 @@ void GravelmoorAudioProcessor::runPlayer (Frame frame, const RhythmPlayer::HostT
     const bool running = rhythm.process (frame, controls);
     followedTempo.store ((float) rhythm.getFollowedTempo(), std::memory_order_relaxed);
     if (controls.play != running)
-        params.play->setValueNotifyingHost (running ? 1.0f : 0.0f);
+        writeBackValue (*params.play, running ? 1.0f : 0.0f);
 }
 
 void GravelmoorAudioProcessor::recoverStages()

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/BlockSettings.h"
+#include "core/ParameterWriteBack.h"
 #include "core/Parameters.h"
 #include "core/SavedState.h"
 #include "dsp/Amplifier.h"
@@ -94,6 +95,9 @@ public:
     //==========================================================================
     ParameterSet params;
     BlockSettings settings;
+    // What the audio thread sets itself reaches the host and the window
+    // through this, never through the framework's locking setter.
+    ParameterWriteBack writeBack;
     Pedal pedals[pedalCount];
 
     std::atomic<int> internalSampleRate { 0 };
@@ -139,6 +143,9 @@ public:
     TunerReading getTunerReading();
 
     void updateMeters (int numSamples);
+    // Audio thread: a parameter set by the processor itself (lock-free).
+    void writeBackValue (juce::AudioProcessorParameter& parameter, float normalised);
+    void writeBackPlain (juce::AudioParameterFloat& parameter, float plain);
     void runPedals (Frame* frame, bool beforeAmp);
     Amplifier::Controls channelControls() const;
     void runCabinet (Frame frame);

@@ -180,12 +180,14 @@ void stateThread (GravelmoorAudioProcessor& p, const std::vector<juce::MemoryBlo
     }
 }
 
-// The editor's timer: meters, tuner and every parameter, without a lock.
+// The message thread's timers: the write-back delivery of what the audio
+// thread set, then meters, tuner and every parameter, without a lock.
 void readerThread (GravelmoorAudioProcessor& p, const std::atomic<bool>& stop, Counters& c)
 {
     float sink = 0.0f;
     while (! stop.load())
     {
+        p.writeBack.deliver();
         sink += p.params.levelIn->get() + p.params.levelOut->get();
         sink += p.tunerFrequency.load() + p.tunerDeviation.load();
 

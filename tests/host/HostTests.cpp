@@ -1148,11 +1148,21 @@ TEST_P (HostedPlugin, TheDrumsFollowTheHostsTransport)
     // sound is the kick on the bar start (whose first sample is quiet).
     EXPECT_GE (firstHit, 12000);
     EXPECT_LE (firstHit, 12000 + 8);
-    // The host's view of "play" follows. (JUCE's VST3 hosting hands a
-    // plug-in's own writes from the audio thread to the plug-in's controller
-    // only, not to its parameter objects: there it is not visible.)
-    if (isLv2())
-        EXPECT_GE (play->getValue(), 0.5f) << "play follows the transport";
+    // The host's view of "play" follows: the plug-in's message thread
+    // delivers what its audio thread set, and (LV2) the next block reports
+    // it, so a host keeping time sees it within a few blocks.
+    auto hostSeesPlay = [&] (bool on)
+    {
+        for (int b = 0; b < 500; ++b)
+        {
+            if ((play->getValue() >= 0.5f) == on)
+                return true;
+            block();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    };
+    EXPECT_TRUE (hostSeesPlay (true)) << "play follows the transport";
 
     // Stopped again: silence from the next block on, and play goes off.
     head.playing = false;
@@ -1162,6 +1172,6 @@ TEST_P (HostedPlugin, TheDrumsFollowTheHostsTransport)
         block();
         ASSERT_EQ (firstSound (buffer), -1) << "block " << b;
     }
-    EXPECT_LT (play->getValue(), 0.5f);
+    EXPECT_TRUE (hostSeesPlay (false)) << "play follows the transport";
     instance->setPlayHead (nullptr);
 }

@@ -1,13 +1,16 @@
-// Block processing never allocates or frees memory: the heap functions of
-// this test program count the calls made on a thread that asked to be
-// watched. (The looper's memory is prepared by its worker thread, which is
-// not watched.)
+// Block processing never allocates or frees memory and never takes a lock:
+// the heap and lock functions of this test program count the calls made on a
+// thread that asked to be watched. (The looper's memory is prepared by its
+// worker thread, which is not watched.)
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <pthread.h>
 
 #include "TestHelpers.h"
 
@@ -23,13 +26,33 @@ void __libc_free (void*);
 namespace
 {
 thread_local bool watched = false;
-std::atomic<long> heapCalls { 0 };
+std::atomic<long> heapCalls { 0 }, lockCalls { 0 };
 
 inline void count()
 {
     if (watched)
         heapCalls.fetch_add (1, std::memory_order_relaxed);
 }
+
+inline void countLock()
+{
+    if (watched)
+        lockCalls.fetch_add (1, std::memory_order_relaxed);
+}
+
+// The C library's own function of that name, found on first use (locks are
+// taken before any static initialiser of this file has run).
+template <typename Function>
+Function real (Function& cached, const char* name)
+{
+    if (cached == nullptr)
+        cached = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+    return cached;
+}
+using MutexCall = int (*) (pthread_mutex_t*);
+using RwCall = int (*) (pthread_rwlock_t*);
+MutexCall mutexLock = nullptr, mutexTrylock = nullptr;
+RwCall readLock = nullptr, writeLock = nullptr;
 } // namespace
 
 // Every allocation in the program goes through these, operator new included.
@@ -51,6 +74,12 @@ int posix_memalign (void** out, size_t alignment, size_t size)
     return *out != nullptr ? 0 : 12; // ENOMEM
 }
 void* aligned_alloc (size_t alignment, size_t size) { count(); return __libc_memalign (alignment, size); }
+
+// The framework's critical sections and std::mutex both come here.
+int pthread_mutex_lock (pthread_mutex_t* m) { countLock(); return real (mutexLock, "pthread_mutex_lock") (m); }
+int pthread_mutex_trylock (pthread_mutex_t* m) { countLock(); return real (mutexTrylock, "pthread_mutex_trylock") (m); }
+int pthread_rwlock_rdlock (pthread_rwlock_t* l) { countLock(); return real (readLock, "pthread_rwlock_rdlock") (l); }
+int pthread_rwlock_wrlock (pthread_rwlock_t* l) { countLock(); return real (writeLock, "pthread_rwlock_wrlock") (l); }
 }
 
 namespace
@@ -65,7 +94,20 @@ class ProcessorAllocation : public ::testing::TestWithParam<double>
 {
 };
 
-TEST_P (ProcessorAllocation, ProcessBlockTouchesNoHeapAcrossEverything)
+// A host transport that plays or stands still at 120 BPM.
+struct Transport : juce::AudioPlayHead
+{
+    bool playing = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+TEST_P (ProcessorAllocation, ProcessBlockTouchesNoHeapAndNoLockAcrossEverything)
 {
     const double rate = GetParam();
     const int block = 128;
@@ -104,8 +146,18 @@ TEST_P (ProcessorAllocation, ProcessBlockTouchesNoHeapAcrossEverything)
         std::free (kept);
     }
     ASSERT_EQ (heapCalls.load(), 2);
+    lockCalls = 0;
+    {
+        static std::mutex mutex;
+        const Watch watch;
+        const std::lock_guard<std::mutex> guard (mutex);
+        const juce::CriticalSection section;
+        const juce::ScopedLock scoped (section);
+    }
+    ASSERT_EQ (lockCalls.load(), 2);
 
     heapCalls = 0;
+    lockCalls = 0;
     setPlain (*p, "play", 1.0f);
     run (1.0);
     setPlain (*p, "record", 1.0f); // count-in, take, then the loop plays
@@ -118,7 +170,21 @@ TEST_P (ProcessorAllocation, ProcessBlockTouchesNoHeapAcrossEverything)
     run (0.5);
     setPlain (*p, "record", 0.0f);
     run (0.5);
+    // The host's transport starts and stops the drums: `play` is written
+    // back from the audio thread.
+    Transport transport;
+    p->setPlayHead (&transport);
+    setPlain (*p, "playerSync", 1.0f);
+    transport.playing = true;
+    run (0.5);
+    EXPECT_EQ (p->params.play->get(), true);
+    transport.playing = false;
+    run (0.5);
+    EXPECT_EQ (p->params.play->get(), false);
+    p->setPlayHead (nullptr);
     EXPECT_EQ (heapCalls.load(), 0);
+    EXPECT_EQ (lockCalls.load(), 0) << "meters and `play` reach the host without a lock";
+    EXPECT_GT (p->writeBack.pending(), 0) << "the meters were written back meanwhile";
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, ProcessorAllocation, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
