@@ -105,11 +105,12 @@ void ParameterWriteBack::publish (juce::AudioProcessorParameter& parameter, floa
 
 void ParameterWriteBack::deliver()
 {
-    if (! anyMarked.exchange (false, std::memory_order_acq_rel))
-        return;
-    for (int i = 0; i < parameters.size(); ++i)
-        if (marked[(size_t) i].exchange (false, std::memory_order_acq_rel))
-            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    if (anyMarked.exchange (false, std::memory_order_acq_rel))
+        for (int i = 0; i < parameters.size(); ++i)
+            if (marked[(size_t) i].exchange (false, std::memory_order_acq_rel))
+                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    if (afterDelivery)
+        afterDelivery();
 }
 
 int ParameterWriteBack::pending() const

@@ -42,6 +42,10 @@ public:
     // it shows is never a timer tick behind.)
     void deliver();
 
+    // Runs on the message thread at every delivery (marked parameters or
+    // not): the processor's other message-thread chores hang here.
+    std::function<void()> afterDelivery;
+
     // Parameters marked and not yet delivered (any thread; for tests).
     int pending() const;
 

@@ -2,6 +2,7 @@
 
 #include "core/DrumBanks.h"
 #include "core/FactoryPresets.h"
+#include "core/MidiMap.h"
 #include "core/SavedState.h"
 
 #include <algorithm>
@@ -51,16 +52,26 @@ GravelmoorAudioProcessor::GravelmoorAudioProcessor()
 {
     params.create (*this, pedals);
     settings.attach (getParameters());
-    writeBack.attach (getParameters());
+    writeBack.afterDelivery = [this] { afterWriteBackDelivery(); };
+    // The programs a MIDI program change selects, read here once: the audio
+    // thread only copies their values.
+    for (int program = 0; program < FactoryPresets::count(); ++program)
+        programValues.push_back (valuesOfProgram (program));
+    // Every new instance reads the table, so a controller learned in another
+    // process (the Standalone, another host) works here from now on.
+    sharedMidiMap().load (MidiMap::defaultFile(), getParameters());
     // The banks are decoded once per process, here on the host's thread.
     rhythm.setSamples (sharedDrumSamples());
     addListener (this);
     ++instanceCount;
+    // Last: deliveries may start at once, on the message thread.
+    writeBack.attach (getParameters());
 }
 
 GravelmoorAudioProcessor::~GravelmoorAudioProcessor()
 {
     writeBack.detach();
+    saveMidiMapIfChanged();
     removeListener (this);
     --instanceCount;
 }
@@ -149,7 +160,9 @@ void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProces
 void GravelmoorAudioProcessor::writeBackValue (juce::AudioProcessorParameter& parameter, float normalised)
 {
     writeBack.publish (parameter, normalised);
-    settings.noteHostValue (parameter.getParameterIndex(), normalised);
+    // What the processor's own listener would do, at once: the next piece
+    // (and a new cabinet) must not wait for the delivery.
+    audioProcessorParameterChanged (this, parameter.getParameterIndex(), normalised);
 }
 
 void GravelmoorAudioProcessor::writeBackPlain (juce::AudioParameterFloat& parameter, float plain)
@@ -353,7 +366,7 @@ void GravelmoorAudioProcessor::recoverStages()
 }
 
 //==============================================================================
-void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -372,16 +385,139 @@ void GravelmoorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (settings.savedValue (params.playerSync->getParameterIndex()) >= 0.5f)
         host = readHostTime();
 
-    // Every stage is sized for blocks of up to maxBlock samples; a longer
-    // block (an offline bounce may send one) runs as consecutive pieces, which
-    // gives exactly the output of the host cutting it so.
-    for (int start = 0; start < total; start += maxBlock)
+    // A MIDI event that changes a parameter takes effect from its own sample:
+    // the block is processed up to it, the change is made, and the rest of
+    // the block follows. The chain gives for any partition of the stream the
+    // output of one block, so only the change itself shows. Events come in
+    // time order; a position outside the block counts as its nearest end.
+    int start = 0;
+    for (const auto event : midi)
     {
-        const int n = std::min (maxBlock, total - start);
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processPiece (piece, numOut, advanced (host, start, getSampleRate()));
+        if (! handlesMidi (event.data, event.numBytes))
+            continue;
+        const int at = juce::jlimit (0, total, event.samplePosition);
+        if (at > start)
+        {
+            processSpan (buffer, start, at - start, numOut, host);
+            start = at;
+        }
+        applyMidi (event.data, event.numBytes);
     }
+    if (start < total)
+        processSpan (buffer, start, total - start, numOut, host);
     buffer.setNotClear();
+}
+
+void GravelmoorAudioProcessor::processSpan (juce::AudioBuffer<float>& buffer, int start, int length, int numOut,
+                                            const RhythmPlayer::HostTime& host)
+{
+    // Every stage is sized for blocks of up to maxBlock samples; a longer
+    // span (an offline bounce may send one) runs as consecutive pieces, which
+    // gives exactly the output of the host cutting it so.
+    for (int offset = 0; offset < length; offset += maxBlock)
+    {
+        const int n = std::min (maxBlock, length - offset);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start + offset, n);
+        processPiece (piece, numOut, advanced (host, start + offset, getSampleRate()));
+    }
+}
+
+//==============================================================================
+bool GravelmoorAudioProcessor::handlesMidi (const juce::uint8* data, int size) const
+{
+    if (data == nullptr || size < 2 || data[1] >= 0x80)
+        return false; // running status, system messages' data, truncated events
+    switch (data[0] & 0xf0)
+    {
+        case 0xb0:
+            return size >= 3 && data[2] < 0x80
+                && (learnTarget.load (std::memory_order_relaxed) >= 0 || sharedMidiMap().binding (data[1]).parameter >= 0);
+        case 0xc0:
+            return data[1] < FactoryPresets::count();
+        default:
+            return false; // notes, system exclusive and the rest: not ours
+    }
+}
+
+void GravelmoorAudioProcessor::applyMidi (const juce::uint8* data, int size)
+{
+    if (! handlesMidi (data, size))
+        return;
+    if ((data[0] & 0xf0) == 0xc0)
+    {
+        applyProgram (data[1]);
+        return;
+    }
+
+    const int controller = data[1], value = data[2];
+    auto& map = sharedMidiMap();
+    // Learning: the first controller that arrives is bound to the control
+    // the window asked for, and moves it at once.
+    if (int target = learnTarget.load (std::memory_order_relaxed);
+        target >= 0 && learnTarget.compare_exchange_strong (target, -1))
+    {
+        map.bind (controller, target, map.binding (map.controllerFor (target)).mode);
+        learnedController.store (controller, std::memory_order_relaxed);
+    }
+
+    const auto binding = map.binding (controller);
+    auto* parameter = getParameters()[binding.parameter];
+    if (parameter == nullptr)
+        return;
+    float normalised;
+    if (parameter->isBoolean())
+    {
+        const bool press = value >= 64;
+        if (binding.mode == MidiMap::Mode::toggle)
+        {
+            if (! press)
+                return; // the pedal coming back up
+            normalised = parameter->getValue() >= 0.5f ? 0.0f : 1.0f;
+        }
+        else
+            normalised = press ? 1.0f : 0.0f;
+    }
+    else
+        normalised = (float) value / 127.0f;
+    if (parameter->getValue() != normalised)
+        writeBackValue (*parameter, normalised);
+}
+
+void GravelmoorAudioProcessor::applyProgram (int index)
+{
+    const auto& values = programValues[(size_t) index];
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+        if (! std::isnan (values[(size_t) i]) && all[i]->getValue() != values[(size_t) i])
+            writeBackValue (*all[i], values[(size_t) i]);
+    currentProgram.store (index);
+    programChangedByMidi.store (true, std::memory_order_release);
+}
+
+void GravelmoorAudioProcessor::learnMidiController (int parameterIndex)
+{
+    learnedController.store (-1, std::memory_order_relaxed);
+    learnTarget.store (parameterIndex, std::memory_order_relaxed);
+}
+
+void GravelmoorAudioProcessor::forgetMidiController (int parameterIndex)
+{
+    int learning = parameterIndex; // compare_exchange overwrites its first argument
+    learnTarget.compare_exchange_strong (learning, -1);
+    sharedMidiMap().forget (parameterIndex);
+}
+
+void GravelmoorAudioProcessor::saveMidiMapIfChanged()
+{
+    if (sharedMidiMap().takeChanged())
+        sharedMidiMap().save (MidiMap::defaultFile(), getParameters());
+}
+
+void GravelmoorAudioProcessor::afterWriteBackDelivery()
+{
+    saveMidiMapIfChanged();
+    if (programChangedByMidi.exchange (false, std::memory_order_acq_rel))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numOut,
@@ -463,7 +599,7 @@ void GravelmoorAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     if (juce::String (document->tag).equalsIgnoreCase (stateTag))
-        applyValues (*document);
+        applyValues (valuesOf (*document));
 
     // Restoring rewrites filter states through prepare: keep the audio thread
     // out while that happens.
@@ -472,16 +608,16 @@ void GravelmoorAudioProcessor::setStateInformation (const void* data, int sizeIn
     reset();
 }
 
-void GravelmoorAudioProcessor::applyValues (const SavedState::Document& document)
+std::vector<float> GravelmoorAudioProcessor::valuesOf (const SavedState::Document& document)
 {
-    // Through the notifying setter: the host's copies of the values (an LV2
-    // host's controls, a VST3 controller) and the window follow the restore,
-    // and every trace of an earlier non-finite value from the host is gone.
-    for (auto* parameter : getParameters())
+    const auto& all = getParameters();
+    std::vector<float> values ((size_t) all.size(), std::numeric_limits<float>::quiet_NaN());
+    for (auto* parameter : all)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
         if (withId == nullptr)
             continue;
+        auto& value = values[(size_t) parameter->getParameterIndex()];
         const std::string id = withId->paramID.toStdString();
         bool named = false;
         for (const auto& [name, text] : document.attributes)
@@ -491,14 +627,44 @@ void GravelmoorAudioProcessor::applyValues (const SavedState::Document& document
             named = true;
             // Anything but a plain number from 0 to 1 (empty, text, NaN,
             // an infinity, out of range) keeps the parameter as it was.
-            if (const auto value = SavedState::readValue (text))
-                parameter->setValueNotifyingHost ((float) *value);
+            if (const auto read = SavedState::readValue (text))
+                value = (float) *read;
             break;
         }
         // A state from before a later parameter existed sounds as it did then.
         if (! named && parameter->getParameterIndex() >= ParameterSet::originalCount)
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            value = parameter->getDefaultValue();
     }
+    return values;
+}
+
+void GravelmoorAudioProcessor::applyValues (const std::vector<float>& values)
+{
+    // Through the notifying setter: the host's copies of the values (an LV2
+    // host's controls, a VST3 controller) and the window follow the restore,
+    // and every trace of an earlier non-finite value from the host is gone.
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size() && i < (int) values.size(); ++i)
+        if (! std::isnan (values[(size_t) i]))
+            all[i]->setValueNotifyingHost (values[(size_t) i]);
+}
+
+std::vector<float> GravelmoorAudioProcessor::valuesOfProgram (int index)
+{
+    if (index == 0)
+    {
+        std::vector<float> defaults;
+        for (auto* parameter : getParameters())
+            defaults.push_back (parameter->getDefaultValue());
+        return defaults;
+    }
+    const auto bytes = FactoryPresets::state (index);
+    auto document = SavedState::parseBytes (bytes.getData(), bytes.getSize());
+    if (! document)
+        document = SavedState::parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (document && juce::String (document->tag).equalsIgnoreCase (stateTag))
+        return valuesOf (*document);
+    return std::vector<float> ((size_t) getParameters().size(), std::numeric_limits<float>::quiet_NaN());
 }
 
 int GravelmoorAudioProcessor::getNumPrograms()
@@ -513,21 +679,10 @@ const juce::String GravelmoorAudioProcessor::getProgramName (int index)
 
 void GravelmoorAudioProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= FactoryPresets::count())
+    if (index < 0 || index >= (int) programValues.size())
         return;
     currentProgram.store (index);
-    if (index == 0)
-    {
-        for (auto* parameter : getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-        return;
-    }
-    const auto bytes = FactoryPresets::state (index);
-    auto document = SavedState::parseBytes (bytes.getData(), bytes.getSize());
-    if (! document)
-        document = SavedState::parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (document && juce::String (document->tag).equalsIgnoreCase (stateTag))
-        applyValues (*document);
+    applyValues (programValues[(size_t) index]);
 }
 
 //==============================================================================

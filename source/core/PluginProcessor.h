@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "core/BlockSettings.h"
 #include "core/ParameterWriteBack.h"
@@ -46,7 +47,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
@@ -143,6 +144,19 @@ public:
     TunerReading getTunerReading();
 
     void updateMeters (int numSamples);
+    // MIDI learn (message thread): the next control change that arrives is
+    // bound to parameter `parameterIndex` in the shared MIDI map; forgetting
+    // unbinds every controller of it (and ends learning it).
+    void learnMidiController (int parameterIndex);
+    void forgetMidiController (int parameterIndex);
+    // The parameter waiting for a controller, or -1; the controller the last
+    // learning bound, or -1 (any thread).
+    int learningParameter() const { return learnTarget.load (std::memory_order_relaxed); }
+    int lastLearnedController() const { return learnedController.load (std::memory_order_relaxed); }
+    // Not real-time: writes the shared MIDI map to the user's settings when
+    // it changed (the write-back delivery does it regularly).
+    void saveMidiMapIfChanged();
+
     // Audio thread: a parameter set by the processor itself (lock-free).
     void writeBackValue (juce::AudioProcessorParameter& parameter, float normalised);
     void writeBackPlain (juce::AudioParameterFloat& parameter, float plain);
@@ -161,6 +175,16 @@ private:
     // piece starting `offset` samples into it.
     RhythmPlayer::HostTime readHostTime() const;
     static RhythmPlayer::HostTime advanced (RhythmPlayer::HostTime host, int offset, double hostRate);
+    // `length` samples of a host block from `start`, in pieces.
+    void processSpan (juce::AudioBuffer<float>& buffer, int start, int length, int numOut,
+                      const RhythmPlayer::HostTime& host);
+    // MIDI (audio thread, lock-free): whether an event would change anything
+    // (a bound or learnt control change, a program change to a program that
+    // exists), and making the change.
+    bool handlesMidi (const juce::uint8* data, int size) const;
+    void applyMidi (const juce::uint8* data, int size);
+    void applyProgram (int index);
+    void afterWriteBackDelivery();
     // One piece of at most maxBlock samples of a host block.
     void processPiece (juce::AudioBuffer<float>& buffer, int numOut, const RhythmPlayer::HostTime& host);
     void selectCabinet();
@@ -178,10 +202,18 @@ private:
     std::atomic<int> publishedMeterPeriod { 0 }, publishedCabinetRow { -1 };
     std::mutex tunerReaders;   // readers of the tuner only, never the audio thread
 
-    // Sets every parameter the document names to its value, through the
-    // notifying setter (values that are not plain numbers from 0 to 1 leave
-    // the parameter as it is).
-    void applyValues (const SavedState::Document& document);
+    // The value (0 to 1) the document gives each parameter, by index; NaN
+    // where it leaves the parameter as it is (a value that is not a plain
+    // number from 0 to 1; an original parameter it does not name). A later
+    // parameter it does not name gets its default.
+    std::vector<float> valuesOf (const SavedState::Document& document);
+    std::vector<float> valuesOfProgram (int index);
+    // Sets every parameter that has a value to it, through the notifying setter.
+    void applyValues (const std::vector<float>& values);
+    std::vector<std::vector<float>> programValues; // by program; read-only after construction
+
+    std::atomic<int> learnTarget { -1 }, learnedController { -1 };
+    std::atomic<bool> programChangedByMidi { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessor)
 };

@@ -1,9 +1,38 @@
 #include "PluginEditor.h"
 
+#include "core/MidiMap.h"
 #include "editor/EditorResources.h"
 #include "Grooves.h"
 
 #include <limits>
+
+// A control whose right-click (or other pop-up menu click) opens the MIDI
+// menu instead of moving, toggling or opening the control itself.
+template <typename Base>
+class MidiLearnable final : public Base
+{
+public:
+    using Base::Base;
+    std::function<void (juce::Component&)> onMenu;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.mods.isPopupMenu() && onMenu)
+            onMenu (*this);
+        else
+            Base::mouseDown (e);
+    }
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! (e.mods.isPopupMenu() && onMenu))
+            Base::mouseDrag (e);
+    }
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! (e.mods.isPopupMenu() && onMenu))
+            Base::mouseUp (e);
+    }
+};
 
 namespace
 {
@@ -124,7 +153,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
         for (int k = 0; k < pedal.knobCount; ++k)
         {
             auto& parameter = *pedal.knobs[k];
-            auto* knob = pedalKnobs[s].add (new juce::Slider (idOf (parameter)));
+            auto* knob = pedalKnobs[s].add (learnable (new MidiLearnable<juce::Slider> (idOf (parameter))));
             knob->setRange (parameter.range.start, parameter.range.end, 0.0);
             knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -137,7 +166,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
         }
 
         auto& onOff = *pedal.onOff;
-        auto* onOffSwitch = pedalSwitches[s].add (new juce::ToggleButton());
+        auto* onOffSwitch = pedalSwitches[s].add (learnable (new MidiLearnable<juce::ToggleButton>()));
         onOffSwitch->setName (idOf (onOff));
         onOffSwitch->setToggleState (isOn (&onOff), juce::dontSendNotification);
         onOffSwitch->addListener (this);
@@ -191,7 +220,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
         {
             if (pedalControl)
                 continue;
-            auto* slider = sliders.add (new juce::Slider (id));
+            auto* slider = sliders.add (learnable (new MidiLearnable<juce::Slider> (id)));
             if (id.equalsIgnoreCase ("volume") || id.equalsIgnoreCase ("playerVolume") || id.equalsIgnoreCase ("playerTempo"))
                 addSlider (*slider, *parameter, juce::Slider::RotaryHorizontalVerticalDrag, &commandLook);
             else if (id.equalsIgnoreCase ("levelIn") || id.equalsIgnoreCase ("levelOut"))
@@ -210,7 +239,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
         {
             if (pedalControl)
                 continue;
-            auto* button = toggleButtons.add (new juce::ToggleButton());
+            auto* button = toggleButtons.add (learnable (new MidiLearnable<juce::ToggleButton>()));
             const bool command = id.equalsIgnoreCase ("pedalboard") || id.equalsIgnoreCase ("tuner")
                               || id.equalsIgnoreCase ("play") || id.equalsIgnoreCase ("record")
                               || id == "playerSync";
@@ -300,7 +329,7 @@ void GravelmoorAudioProcessorEditor::addToggle (juce::ToggleButton& button, juce
 void GravelmoorAudioProcessorEditor::addComboBox (juce::RangedAudioParameter& parameter)
 {
     const auto id = idOf (parameter);
-    auto* box = comboBoxes.add (new juce::ComboBox (id));
+    auto* box = comboBoxes.add (learnable (new MidiLearnable<juce::ComboBox> (id)));
     box->setJustificationType (juce::Justification::centredLeft);
     box->setTextWhenNothingSelected ("None");
     box->setTextWhenNoChoicesAvailable ("(no choices)");
@@ -405,6 +434,60 @@ void GravelmoorAudioProcessorEditor::configureLinks()
 }
 
 //==============================================================================
+template <typename Control>
+Control* GravelmoorAudioProcessorEditor::learnable (MidiLearnable<Control>* control)
+{
+    control->onMenu = [this] (juce::Component& c) { showMidiMenu (c); };
+    return control;
+}
+
+void GravelmoorAudioProcessorEditor::showMidiMenu (juce::Component& control)
+{
+    const int index = parameterIndexOf (&control);
+    auto* parameter = parameterAt (index);
+    if (parameter == nullptr)
+        return;
+    const auto& map = sharedMidiMap();
+    const int controller = map.controllerFor (index);
+    juce::PopupMenu menu;
+    menu.addSectionHeader (controller >= 0 ? "MIDI CC " + juce::String (controller) : juce::String ("No MIDI CC"));
+    menu.addItem (midiLearn, "Learn MIDI CC", true, processor.learningParameter() == index);
+    menu.addItem (midiForget, "Forget MIDI CC", controller >= 0);
+    if (parameter->isBoolean())
+        menu.addItem (midiToggle, "Toggle on each press", controller >= 0,
+                      controller >= 0 && map.binding (controller).mode == MidiMap::Mode::toggle);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control),
+                        [safe = juce::Component::SafePointer<GravelmoorAudioProcessorEditor> (this), index] (int choice)
+                        {
+                            if (safe != nullptr)
+                                safe->applyMidiMenuChoice (index, choice);
+                        });
+}
+
+void GravelmoorAudioProcessorEditor::applyMidiMenuChoice (int parameterIndex, int choice)
+{
+    auto& map = sharedMidiMap();
+    switch (choice)
+    {
+        case midiLearn:
+            processor.learnMidiController (parameterIndex);
+            break;
+        case midiForget:
+            processor.forgetMidiController (parameterIndex);
+            break;
+        case midiToggle:
+        {
+            const int controller = map.controllerFor (parameterIndex);
+            const bool toggling = controller >= 0 && map.binding (controller).mode == MidiMap::Mode::toggle;
+            map.setMode (parameterIndex, toggling ? MidiMap::Mode::follow : MidiMap::Mode::toggle);
+            break;
+        }
+        default:
+            return; // dismissed
+    }
+    processor.saveMidiMapIfChanged();
+}
+
 int GravelmoorAudioProcessorEditor::parameterIndexOf (const juce::Component* control) const
 {
     const int i = parameterControls.indexOf (const_cast<juce::Component*> (control));

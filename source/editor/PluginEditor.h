@@ -15,6 +15,9 @@
 // its parameter by index: parameterControls[i] belongs to parameter i of the
 // processor. The window holds no setting of its own, so closing and reopening
 // it rebuilds the same picture from the parameters.
+template <typename Base>
+class MidiLearnable;
+
 class GravelmoorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::Timer,
                                        public juce::ComboBox::Listener,
@@ -51,6 +54,12 @@ public:
     // when the processor says it was prepared (a restored state, a new sample
     // rate), which it learns through the processor's prepare broadcaster.
     void refreshComboBoxes();
+
+    // MIDI learn: a right-click on a control opens its MIDI menu; these are
+    // its choices. Applied on the message thread; the map is saved at once.
+    enum MidiMenuChoice { midiLearn = 1, midiForget, midiToggle };
+    void showMidiMenu (juce::Component& control);
+    void applyMidiMenuChoice (int parameterIndex, int choice);
 
     // The bounds `resized` gives the control named `id` (exact match); empty
     // for a name without a place in the window.
@@ -115,6 +124,8 @@ private:
     // number itself (a cabinet value without a cabinet shows "none").
     void showComboValue (juce::ComboBox&, int value, juce::NotificationType);
 
+    template <typename Control>
+    Control* learnable (MidiLearnable<Control>* control);
     void addSlider (juce::Slider&, juce::RangedAudioParameter&, juce::Slider::SliderStyle, juce::LookAndFeel*);
     void addToggle (juce::ToggleButton&, juce::RangedAudioParameter&, juce::LookAndFeel*);
     void addComboBox (juce::RangedAudioParameter&);

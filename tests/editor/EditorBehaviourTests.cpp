@@ -3,6 +3,7 @@
 // values that have no list entry.
 
 #include "EditorTestSupport.h"
+#include "core/MidiMap.h"
 
 #include <cmath>
 
@@ -617,4 +618,52 @@ TEST (EditorState, PedalViewsFollowAChainChangedElsewhere)
     EXPECT_TRUE (pumpUntil ([&] { return e.pedalViews[1].getParentComponent() == &e.pedalBoard; }));
     EXPECT_EQ (shownIn (e, &e.pedalBoard), (std::vector<int> { 4, 1, 0, 5 }));
     EXPECT_EQ (shownIn (e, &e.pedalLoop), (std::vector<int> { 2, 3 }));
+}
+
+// A right-click opens a control's MIDI menu and leaves the control as it is;
+// the menu's choices learn, forget and switch the mode of its controller.
+TEST (EditorMidiLearn, RightClickOpensTheMenuAndItsChoicesLearnAndForget)
+{
+    OpenEditor o;
+    auto& p = *o.processor;
+    auto& e = o.open();
+    juce::Component* tuner = controlOf<juce::Button> (e, p, "tuner");
+    auto* tunerButton = controlOf<juce::Button> (e, p, "tuner");
+    const int index = parameter (p, "tuner")->getParameterIndex();
+    const bool before = tunerButton->getToggleState();
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent right (source, { 5.0f, 5.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  tuner, tuner, now, { 5.0f, 5.0f }, now, 1, false);
+    tuner->mouseDown (right);
+    tuner->mouseUp (right);
+    pumpUntilIdle();
+    EXPECT_EQ (tunerButton->getToggleState(), before) << "a right-click does not switch";
+    EXPECT_EQ (plain (p, "tuner"), before ? 1.0f : 0.0f);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the MIDI menu was open";
+    pumpUntilIdle();
+
+    e.applyMidiMenuChoice (index, GravelmoorAudioProcessorEditor::midiLearn);
+    EXPECT_EQ (p.learningParameter(), index);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    const juce::uint8 controlChange[] = { 0xb0, 30, 127 };
+    midi.addEvent (controlChange, 3, 10);
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.lastLearnedController(), 30);
+    EXPECT_EQ (sharedMidiMap().binding (30).parameter, index);
+    EXPECT_EQ (sharedMidiMap().controllerFor (index), 30) << "the default controller 86 gave way";
+
+    e.applyMidiMenuChoice (index, GravelmoorAudioProcessorEditor::midiToggle);
+    EXPECT_EQ (sharedMidiMap().binding (30).mode, MidiMap::Mode::toggle);
+    e.applyMidiMenuChoice (index, GravelmoorAudioProcessorEditor::midiForget);
+    EXPECT_EQ (sharedMidiMap().controllerFor (index), -1);
+    EXPECT_TRUE (MidiMap::defaultFile().existsAsFile()) << "the choice is kept at once";
+    MidiMap::defaultFile().deleteFile();
+    sharedMidiMap().setDefaults (p.getParameters());
 }

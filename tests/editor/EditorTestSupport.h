@@ -7,6 +7,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "../common/PrivateSettings.h"
 
 #include <atomic>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PrivateSettings.h"
 #include "ProcessProbe.h"
 
 #include <atomic>
@@ -289,7 +290,8 @@ juce::Array<juce::AudioProcessorParameter*> ownParametersOf (juce::AudioPluginIn
 {
     juce::Array<juce::AudioProcessorParameter*> result;
     for (auto* parameter : plugin.getParameters())
-        if (parameter != plugin.getBypassParameter() && ! parameter->isMetaParameter() && parameter->getName (100) != "Program")
+        if (parameter != plugin.getBypassParameter() && ! parameter->isMetaParameter() && parameter->getName (100) != "Program"
+            && ! parameter->getName (100).startsWith ("MIDI CC "))
             result.add (parameter);
     return result;
 }
@@ -307,8 +309,10 @@ protected:
     void TearDown() override { instance.reset(); }
 
     // The plug-in's own parameters, without what the format wrapper adds: a
-    // bypass, and the VST3 program list's parameter, which is how a VST3 host
-    // switches programs.
+    // bypass, the VST3 program list's parameter, which is how a VST3 host
+    // switches programs, and the VST3's stand-ins for MIDI controllers ("MIDI
+    // CC channel|number", not automatable), through which VST3 hosts deliver
+    // controllers.
     juce::Array<juce::AudioProcessorParameter*> ownParameters() const { return ownParametersOf (*instance); }
 
     void prepare()
@@ -342,10 +346,10 @@ protected:
 };
 } // namespace
 
-TEST_P (HostedPlugin, ReportsNameBusesAndNoMidi)
+TEST_P (HostedPlugin, ReportsNameBusesAndMidiInputOnly)
 {
     EXPECT_TRUE (instance->getName().startsWith ("Gravelmoor")) << instance->getName();
-    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     ASSERT_EQ (instance->getBusCount (true), 1);
     ASSERT_EQ (instance->getBusCount (false), 1);
@@ -1098,6 +1102,62 @@ int firstSound (const juce::AudioBuffer<float>& buffer)
 // "Follow host" on: the drums start and stop with the host's transport, in
 // its tempo, from the bar position it reports, through each format's own
 // way of passing the play head.
+TEST_P (HostedPlugin, MidiControlChangesAndProgramChangesArriveSampleAccurately)
+{
+    prepare();
+    auto* volume = parameterNamed (*instance, "Main Volume");
+    ASSERT_NE (volume, nullptr);
+    const float defaultVolume = volume->getValue();
+    ASSERT_GT (defaultVolume, 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    int64_t position = 0;
+    auto block = [&] (const std::vector<std::pair<int, std::vector<juce::uint8>>>& events)
+    {
+        midi.clear();
+        for (const auto& [at, bytes] : events)
+            midi.addEvent (bytes.data(), (int) bytes.size(), at);
+        fillBass (buffer, 256, 48000.0, position);
+        std::thread audio ([&] { instance->processBlock (buffer, midi); });
+        audio.join();
+    };
+    // What the host shows follows within a few blocks of a host keeping time.
+    auto hostSees = [&] (auto condition)
+    {
+        for (int b = 0; b < 500 && ! condition(); ++b)
+        {
+            block ({});
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return condition();
+    };
+    for (int b = 0; b < 40; ++b)
+        block ({});
+
+    // JUCE's VST3 hosting hands controllers to a VST3 as parameter changes
+    // at the start of the block (the event's offset is lost on its side);
+    // the LV2 gets each event at its own sample.
+    const bool exact = isLv2();
+
+    // The default map: controller 7 is the main volume. At 0 the output is
+    // silent from the event's own sample on.
+    block ({ { 100, { 0xb3, 7, 0 } } });
+    for (int i = 0; i < 100 && exact; ++i)
+        ASSERT_NE (buffer.getSample (0, i), 0.0f) << "sample " << i << " comes before the change";
+    for (int i = 100; i < 256; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << "sample " << i;
+    EXPECT_TRUE (hostSees ([&] { return volume->getValue() == 0.0f; })) << "the host sees the new value";
+
+    // Program 0 is the defaults: the volume comes back from sample 40 on.
+    block ({ { 40, { 0xc0, 0 } } });
+    for (int i = 0; i < 40 && exact; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << "sample " << i;
+    for (int i = 40; i < 256; ++i)
+        ASSERT_NE (buffer.getSample (0, i), 0.0f) << "sample " << i;
+    EXPECT_TRUE (hostSees ([&] { return volume->getValue() == defaultVolume; }));
+}
+
 TEST_P (HostedPlugin, TheDrumsFollowTheHostsTransport)
 {
     prepare();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PrivateSettings.h"
 #include "ProcessProbe.h"
 
 #include <algorithm>

@@ -182,8 +182,35 @@ TEST_P (ProcessorAllocation, ProcessBlockTouchesNoHeapAndNoLockAcrossEverything)
     run (0.5);
     EXPECT_EQ (p->params.play->get(), false);
     p->setPlayHead (nullptr);
+
+    // A flood of MIDI in one block: control changes for bound and unbound
+    // controllers, program changes, a controller being learnt, system
+    // exclusive and stray data bytes. (The buffer is filled unwatched.)
+    p->learnMidiController (p->params.boost1->getParameterIndex());
+    juce::MidiBuffer flood;
+    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+    for (int e = 0; e < 10000; ++e)
+    {
+        const int at = (e * 7) % block;
+        const juce::uint8 controlChange[] = { (juce::uint8) (0xb0 | (e % 16)), (juce::uint8) (60 + e % 40), (juce::uint8) (e % 128) };
+        const juce::uint8 programChange[] = { 0xc0, (juce::uint8) (e % 12) };
+        const juce::uint8 stray[] = { 0x45, 0x7f };
+        switch (e % 5)
+        {
+            case 0: flood.addEvent (programChange, 2, at); break;
+            case 1: flood.addEvent (sysex, (int) sizeof (sysex), at); break;
+            case 2: flood.addEvent (stray, 2, at); break;
+            default: flood.addEvent (controlChange, 3, at); break;
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const Watch watch;
+        p->processBlock (buffer, flood);
+    }
+    EXPECT_EQ (p->learningParameter(), -1) << "the flood's first controller was learnt";
     EXPECT_EQ (heapCalls.load(), 0);
-    EXPECT_EQ (lockCalls.load(), 0) << "meters and `play` reach the host without a lock";
+    EXPECT_EQ (lockCalls.load(), 0) << "meters, `play` and MIDI reach the host without a lock";
     EXPECT_GT (p->writeBack.pending(), 0) << "the meters were written back meanwhile";
 }
 

@@ -7,7 +7,7 @@ TEST (Lifecycle, ReportsNameFlagsAndPrograms)
 {
     auto p = makeProcessor();
     EXPECT_EQ (p->getName(), "Gravelmoor v1.0.0");
-    EXPECT_FALSE (p->acceptsMidi());
+    EXPECT_TRUE (p->acceptsMidi()) << "MIDI foot control";
     EXPECT_FALSE (p->producesMidi());
     EXPECT_FALSE (p->isMidiEffect());
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
