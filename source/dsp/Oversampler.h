@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cmath>
+
+#include "OversamplerTables.h"
+
+// Runs a memoryless shaper at four times the rate of the stream around it:
+// up-sample by two twice, shape, then low-pass and halve the rate twice. The
+// filters are polyphase half-band all-pass pairs (resources/
+// OversamplerTables.h), so the stream keeps its level exactly at 0 Hz, its
+// gain within a thousandth of a dB up to 20 kHz (at 44.1 kHz), and what the
+// shaper makes above the working band is removed before the rate comes down
+// instead of folding back onto the notes below it. The filters are
+// recursive: no latency, a little phase shift near the top of the band.
+//
+// Every sample goes through the same arithmetic in the same order whatever
+// the block length, so the output does not depend on how the stream is cut
+// into blocks.
+class Oversampler
+{
+public:
+    // Shapes n samples in place; `shape (float* samples, int count)` shapes
+    // samples at four times the rate. A stage that was not running (new, or
+    // idle for the last block, or cleared) starts settled on the first
+    // sample, as if that value had been held for ever.
+    template <typename Shape>
+    void process (float* x, int n, Shape&& shape)
+    {
+        if (n <= 0)
+            return;
+        if (! running)
+        {
+            float settled = x[0];
+            shape (&settled, 1);
+            settle (x[0], settled);
+        }
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = n - start < chunk ? n - start : chunk;
+            float* in = x + start;
+            for (int i = 0; i < count; ++i)
+            {
+                float pair[2];
+                up1.interpolate (in[i], pair);
+                up2.interpolate (pair[0], fast + 4 * i);
+                up2.interpolate (pair[1], fast + 4 * i + 2);
+            }
+            shape (fast, 4 * count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float a = down2.decimate (fast[4 * i], fast[4 * i + 1]);
+                const float b = down2.decimate (fast[4 * i + 2], fast[4 * i + 3]);
+                in[i] = down1.decimate (a, b);
+            }
+        }
+    }
+
+    // Sets every filter as if the input had been `in` and the shaper's output
+    // `out` for ever: a held value passes the all-pass sections unchanged.
+    void settle (float in, float out)
+    {
+        up1.settle (in);
+        up2.settle (in);
+        down2.settle (out);
+        down1.settle (out);
+        running = true;
+    }
+
+    // The next block starts settled on its own first sample: for a stage
+    // that skipped a block, or whose state went bad.
+    void stop() { running = false; }
+    bool isRunning() const { return running; }
+
+    bool isFinite() const
+    {
+        return up1.isFinite() && up2.isFinite() && down2.isFinite() && down1.isFinite();
+    }
+
+private:
+    // One half-band filter between a rate and twice it: branch 0 takes the
+    // even coefficients, branch 1 the odd ones, each a chain of first-order
+    // all-pass sections (a + z^-1) / (1 + a z^-1) at the lower rate.
+    template <int count>
+    struct Halfband
+    {
+        static constexpr int perBranch = (count + 1) / 2;
+        const float* coefficients;
+        float x1[2][perBranch] = {};
+        float y1[2][perBranch] = {};
+        // Branch 1's output for the odd input sample of the last pair: the
+        // decimator's z^-1.
+        float delayed = 0.0f;
+
+        explicit Halfband (const float* table) : coefficients (table) {}
+
+        float branch (int b, float x)
+        {
+            for (int k = 0, c = b; c < count; ++k, c += 2)
+            {
+                const float y = coefficients[c] * (x - y1[b][k]) + x1[b][k];
+                x1[b][k] = x;
+                y1[b][k] = y;
+                x = y;
+            }
+            return x;
+        }
+
+        // One sample in, two out at twice the rate.
+        void interpolate (float x, float* out)
+        {
+            out[0] = branch (0, x);
+            out[1] = branch (1, x);
+        }
+
+        // Two samples in (even, then odd), one out at half the rate.
+        float decimate (float even, float odd)
+        {
+            const float y = (branch (0, even) + delayed) * 0.5f;
+            delayed = branch (1, odd);
+            return y;
+        }
+
+        void settle (float v)
+        {
+            for (int b = 0; b < 2; ++b)
+                for (int k = 0; k < perBranch; ++k)
+                    x1[b][k] = y1[b][k] = v;
+            delayed = v;
+        }
+
+        bool isFinite() const
+        {
+            float sum = delayed * 0.0f;
+            for (int b = 0; b < 2; ++b)
+                for (int k = 0; k < perBranch; ++k)
+                    sum += x1[b][k] * 0.0f + y1[b][k] * 0.0f;
+            return sum == 0.0f;
+        }
+    };
+
+    static constexpr int chunk = 64;
+
+    Halfband<halfband1Count> up1 { halfband1 }, down1 { halfband1 };
+    Halfband<halfband2Count> up2 { halfband2 }, down2 { halfband2 };
+    float fast[4 * chunk] = {};
+    bool running = false;
+};
