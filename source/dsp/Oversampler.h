@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include <cstddef>
 
 #include "OversamplerTables.h"
 
@@ -83,7 +83,8 @@ private:
     template <int count>
     struct Halfband
     {
-        static constexpr int perBranch = (count + 1) / 2;
+        static_assert (count % 2 == 0, "both branches hold the same number of sections");
+        static constexpr std::size_t perBranch = (std::size_t) count / 2;
         const float* coefficients;
         float x1[2][perBranch] = {};
         float y1[2][perBranch] = {};
@@ -93,11 +94,11 @@ private:
 
         explicit Halfband (const float* table) : coefficients (table) {}
 
-        float branch (int b, float x)
+        float branch (std::size_t b, float x)
         {
-            for (int k = 0, c = b; c < count; ++k, c += 2)
+            for (std::size_t k = 0; k < perBranch; ++k)
             {
-                const float y = coefficients[c] * (x - y1[b][k]) + x1[b][k];
+                const float y = coefficients[b + 2 * k] * (x - y1[b][k]) + x1[b][k];
                 x1[b][k] = x;
                 y1[b][k] = y;
                 x = y;
@@ -122,8 +123,8 @@ private:
 
         void settle (float v)
         {
-            for (int b = 0; b < 2; ++b)
-                for (int k = 0; k < perBranch; ++k)
+            for (std::size_t b = 0; b < 2; ++b)
+                for (std::size_t k = 0; k < perBranch; ++k)
                     x1[b][k] = y1[b][k] = v;
             delayed = v;
         }
@@ -131,8 +132,8 @@ private:
         bool isFinite() const
         {
             float sum = delayed * 0.0f;
-            for (int b = 0; b < 2; ++b)
-                for (int k = 0; k < perBranch; ++k)
+            for (std::size_t b = 0; b < 2; ++b)
+                for (std::size_t k = 0; k < perBranch; ++k)
                     sum += x1[b][k] * 0.0f + y1[b][k] * 0.0f;
             return sum == 0.0f;
         }
