@@ -37,6 +37,8 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     if (couplingAtRest)
     {
         dcBlocker.reset (idleTubeOutput (controls));
+        mainOversampler.stop();
+        boost.oversampler.stop();
         if (controls.highQuality)
             settleOversamplers (controls);
         couplingAtRest = false;
@@ -51,13 +53,7 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
         boost.oversampler.stop();
 
     scale (frame, 10.0f * d);
-    if (controls.highQuality)
-        mainOversampler.process (frame.data, frame.length, [this] (float* x, int n) { mainTube.Apply (x, n); });
-    else
-    {
-        mainOversampler.stop();
-        mainTube.Apply (frame.data, frame.length);
-    }
+    mainOversampler.run (frame.data, frame.length, controls.highQuality, [this] (float* x, int n) { mainTube.Apply (x, n); });
     // The tube curve is asymmetric (as is the boost's, whose output it
     // shapes): block the offset it adds before the equaliser passes it on.
     dcBlocker.Apply (frame);

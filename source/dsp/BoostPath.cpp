@@ -16,13 +16,7 @@ void BoostPath::Apply (Frame frame, float drive, bool highQuality)
     scale (band, 100.0f * drive);
     lowPass.Apply (band);
     highPass.Apply (band);
-    if (highQuality)
-        oversampler.process (work, n, [this] (float* x, int count) { tube.Apply (x, count); });
-    else
-    {
-        oversampler.stop();
-        tube.Apply (work, n);
-    }
+    oversampler.run (work, n, highQuality, [this] (float* x, int count) { tube.Apply (x, count); });
     scale (band, drive);
     for (int i = 0; i < n; ++i)
         frame.data[i] += work[i];

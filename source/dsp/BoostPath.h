@@ -19,7 +19,7 @@ struct BoostPath
     float work[workSize] = {};
 
     void prepare (int workingRate);
-    // highQuality runs the curve through the oversampler; otherwise the
-    // oversampler stops and starts afresh the next time it runs.
+    // highQuality runs the curve through the oversampler (a change of it
+    // fades from one path to the other).
     void Apply (Frame frame, float drive, bool highQuality = false);
 };

@@ -55,6 +55,70 @@ public:
         }
     }
 
+    // Shapes n samples in place at the setting asked for: `high` through the
+    // filters above, otherwise plainly at the working rate. A change of
+    // setting does not jump from one path to the other: for fadeLength
+    // samples both run and the output moves from one to the other a step per
+    // sample, so a switch in the middle of a note makes no step of its own
+    // (the two paths differ by their folded products and the filters' phase,
+    // enough to click when swapped at once). The fade counts samples, not
+    // blocks, so it is the same whatever the blocks' lengths. A stage that
+    // was not running (new, or stopped) takes the setting at once.
+    // Settled on plain, the path is exactly the plain shaper's.
+    template <typename Shape>
+    void run (float* x, int n, bool high, Shape&& shape)
+    {
+        if (n <= 0)
+            return;
+        const int target = high ? fadeLength : 0;
+        if (fresh)
+        {
+            position = target;
+            fresh = false;
+        }
+        if (position == target)
+        {
+            if (high)
+                process (x, n, shape);
+            else
+            {
+                running = false;
+                shape (x, n);
+            }
+            return;
+        }
+        const int step = high ? 1 : -1;
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = n - start < chunk ? n - start : chunk;
+            float* in = x + start;
+            for (int i = 0; i < count; ++i)
+                plain[i] = in[i];
+            shape (plain, count);
+            process (in, count, shape);
+            for (int i = 0; i < count; ++i)
+            {
+                if (position != target)
+                    position += step;
+                // The ends are taken as they are, so a finished fade gives
+                // exactly what either path alone gives.
+                if (position == 0)
+                    in[i] = plain[i];
+                else if (position != fadeLength)
+                    in[i] = plain[i] + (float) position * (1.0f / (float) fadeLength) * (in[i] - plain[i]);
+            }
+        }
+        // Back on plain: the filters' state is left behind, and the next fade
+        // to high starts them settled on its first sample.
+        if (position == 0)
+            running = false;
+    }
+
+    // About 2.7 ms at 48 kHz: long enough that the move between the paths is
+    // far smaller than a note's own sample-to-sample steps, short enough to
+    // follow the switch at once.
+    static constexpr int fadeLength = 128;
+
     // Sets every filter as if the input had been `in` and the shaper's output
     // `out` for ever: a held value passes the all-pass sections unchanged.
     void settle (float in, float out)
@@ -66,9 +130,14 @@ public:
         running = true;
     }
 
-    // The next block starts settled on its own first sample: for a stage
-    // that skipped a block, or whose state went bad.
-    void stop() { running = false; }
+    // The next block starts settled on its own first sample, at the setting
+    // it asks for with no fade: for a stage that skipped a block, or whose
+    // state went bad.
+    void stop()
+    {
+        running = false;
+        fresh = true;
+    }
     bool isRunning() const { return running; }
 
     bool isFinite() const
@@ -144,5 +213,11 @@ private:
     Halfband<halfband1Count> up1 { halfband1 }, down1 { halfband1 };
     Halfband<halfband2Count> up2 { halfband2 }, down2 { halfband2 };
     float fast[4 * chunk] = {};
+    float plain[chunk] = {};
     bool running = false;
+    // run(): how far the output has moved from the plain path (0) to the
+    // oversampled one (fadeLength); fresh until the first block after
+    // construction or a stop.
+    int position = 0;
+    bool fresh = true;
 };

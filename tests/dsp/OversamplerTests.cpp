@@ -131,6 +131,83 @@ TEST (OversamplerPartition, OutputDoesNotDependOnBlockBoundaries)
 }
 
 //==============================================================================
+// Switching between the plain and the oversampled path: the setting is read
+// per block, so a switch falls on a block boundary; from there the fade runs
+// per sample whatever the blocks' lengths, and ends exactly on the path
+// switched to.
+
+TEST (OversamplerSwitch, TheFadeDoesNotDependOnBlockBoundaries)
+{
+    TubeStage tube;
+    tube.curve = tube_marshall;
+    auto shape = [&tube] (float* s, int n) { tube.Apply (s, n); };
+    const auto input = sine (6000, 196.0, 48000, 0.9f);
+    // Switches at these samples, to high first (the fade to plain at 1,200
+    // is cut short by the next switch, the one at 3,000 runs its course).
+    const std::vector<size_t> switches { 1000, 1200, 1250, 3000, 5000 };
+    auto highAt = [&] (size_t i) { return std::count_if (switches.begin(), switches.end(), [i] (size_t s) { return s <= i; }) % 2 == 1; };
+
+    auto run = [&] (int maxCut, unsigned seed)
+    {
+        std::vector<float> x = input;
+        Oversampler o;
+        std::mt19937 rng (seed);
+        std::uniform_int_distribution<int> size (1, maxCut);
+        for (size_t start = 0; start < x.size();)
+        {
+            size_t end = std::min (start + (size_t) size (rng), x.size());
+            for (size_t s : switches)
+                if (s > start && s < end)
+                    end = s;
+            o.run (x.data() + start, (int) (end - start), highAt (start), shape);
+            start = end;
+        }
+        return x;
+    };
+
+    const auto whole = run (1 << 20, 1u);
+    for (int maxCut : { 1, 7, 64, 65, 300, 4096 })
+        ASSERT_EQ (whole, run (maxCut, (unsigned) maxCut)) << "blocks of 1 to " << maxCut;
+
+    // Before the first switch and after a completed fade back the output is
+    // the plain shaper's, bit for bit; after a completed fade to high it is
+    // not.
+    std::vector<float> plain = input;
+    shape (plain.data(), (int) plain.size());
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ (whole[i], plain[i]) << "sample " << i;
+    for (size_t i = 3000 + Oversampler::fadeLength; i < 5000; ++i)
+        ASSERT_EQ (whole[i], plain[i]) << "sample " << i;
+    int differing = 0;
+    for (size_t i = 1000 + Oversampler::fadeLength; i < 1200; ++i)
+        differing += whole[i] != plain[i] ? 1 : 0;
+    EXPECT_GT (differing, 50) << "the stretch in high runs oversampled";
+}
+
+TEST (OversamplerSwitch, AFreshStageTakesTheSettingAtOnce)
+{
+    TubeStage tube;
+    tube.curve = tube_marshall;
+    auto shape = [&tube] (float* s, int n) { tube.Apply (s, n); };
+    const auto input = sine (2000, 523.3, 44100, 0.7f);
+    for (bool stopFirst : { false, true })
+    {
+        std::vector<float> viaRun = input, viaProcess = input;
+        Oversampler a, b;
+        if (stopFirst)
+        {
+            // Ran plainly for a while, then stopped (the stage sat out).
+            std::vector<float> before = input;
+            a.run (before.data(), 500, false, shape);
+            a.stop();
+        }
+        a.run (viaRun.data(), (int) viaRun.size(), true, shape);
+        b.process (viaProcess.data(), (int) viaProcess.size(), shape);
+        EXPECT_EQ (viaRun, viaProcess) << (stopFirst ? "after a stop" : "new");
+    }
+}
+
+//==============================================================================
 // Starting, stopping and recovering.
 
 TEST (OversamplerStart, AHeldValueComesOutShapedFromTheFirstSample)

@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P (Processor, QualityPartition,
                           [] (const auto& info) { return std::to_string ((int) info.param); });
 
 //==============================================================================
-// Switching at run time leaves no stale state: a switch to "High" after a
+// Switching at run time neither clicks nor leaves stale state: the output
+// moves steadily from one path to the other, and a switch to "High" after a
 // "Standard" stretch gives, in time, the output of an instance that was
 // "High" throughout.
 
@@ -236,12 +237,19 @@ TEST (QualitySwitch, SwitchingMidNoteNeitherClicksNorLeavesStaleState)
     juce::MidiBuffer midi;
     float peak = 0.0f;
     float lastDifference = 0.0f;
+    // The largest sample-to-sample step the note makes steadily in either
+    // setting, and the largest within 10 ms after each switch.
+    float steadyStep = 0.0f, switchStep = 0.0f;
+    float previous = 0.0f;
+    int sinceSwitch = 1 << 20;
+    const auto steady = [] (int block) { return (block >= 60 && block < 100) || (block >= 300); };
     for (int block = 0; block < 400; ++block)
     {
-        if (block == 100 || block == 150)
-            setPlain (*switched, "quality", block == 100 ? 1.0f : 0.0f);
-        if (block == 200)
-            setPlain (*switched, "quality", 1.0f);
+        if (block == 100 || block == 150 || block == 200)
+        {
+            setPlain (*switched, "quality", block == 150 ? 0.0f : 1.0f);
+            sinceSwitch = 0;
+        }
         for (auto* buffer : { &a, &b })
         {
             for (int i = 0; i < 256; ++i)
@@ -250,16 +258,25 @@ TEST (QualitySwitch, SwitchingMidNoteNeitherClicksNorLeavesStaleState)
         }
         always->processBlock (a, midi);
         switched->processBlock (b, midi);
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256; ++i, ++sinceSwitch)
         {
             const float y = b.getSample (0, i);
             peak = std::max (peak, std::abs (y));
+            const float stepSize = std::abs (y - previous);
+            previous = y;
+            if (steady (block))
+                steadyStep = std::max (steadyStep, stepSize);
+            if (sinceSwitch < (int) (rate / 100))
+                switchStep = std::max (switchStep, stepSize);
         }
         if (block == 399)
             lastDifference = std::abs (a.getSample (0, 255) - b.getSample (0, 255));
     }
     ASSERT_GT (peak, 0.01f);
     EXPECT_LT (lastDifference, 1e-3f * peak) << "nothing of the Standard stretch lingers";
+    // Swapping the paths at once stepped by 0.54 against steady steps of 0.32.
+    ASSERT_GT (steadyStep, 0.0f);
+    EXPECT_LE (switchStep, steadyStep * 1.05f) << "a switch steps no further than the note itself";
 }
 
 //==============================================================================

@@ -69,19 +69,16 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
     for (int i = 0; i < n; ++i)
         work[i] = work[i] * pre;
 
-    if (highQuality)
+    if (oversamplerAtRest)
     {
-        // The band-pass filters give 0 for silence.
-        if (oversamplerAtRest)
-            oversampler.settle (0.0f, tube.idleOutput());
-        oversampler.process (work, n, [this] (float* s, int count) { tube.Apply (s, count); });
-    }
-    else
-    {
+        // Taken at once, and in high quality from what silence gives: the
+        // band-pass filters give 0 for it.
         oversampler.stop();
-        tube.Apply (work, n);
+        if (highQuality)
+            oversampler.settle (0.0f, tube.idleOutput());
+        oversamplerAtRest = false;
     }
-    oversamplerAtRest = false;
+    oversampler.run (work, n, highQuality, [this] (float* s, int count) { tube.Apply (s, count); });
     // The curve is asymmetric: strip the offset it adds before the mix.
     dcBlocker.Apply (band);
 

@@ -59,14 +59,10 @@ void PedalEffects::process (int type, float* x, int n, int sampleRate, const flo
                                    knobs[3] * 20.0f + 1.0f, knobs[4] * 5.0f + 1.0f, sampleRate);
             break;
         case FUZZ:
-            if (highQuality && fuzz != nullptr)
-                fuzz->process (x, n, [knobs] (float* s, int count) { FuzzEffect::process (s, count, knobs[0], knobs[1], knobs[2]); });
+            if (fuzz != nullptr)
+                fuzz->run (x, n, highQuality, [knobs] (float* s, int count) { FuzzEffect::process (s, count, knobs[0], knobs[1], knobs[2]); });
             else
-            {
-                if (fuzz != nullptr)
-                    fuzz->stop();
                 FuzzEffect::process (x, n, knobs[0], knobs[1], knobs[2]);
-            }
             break;
         case DRIVE:
             if (drive != nullptr)
