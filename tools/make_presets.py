@@ -97,7 +97,7 @@ def parameter_table():
               ('playerStyle', 'int', 1, 25, 1), ('play', 'bool', 0, 1, 0), ('record', 'bool', 0, 1, 0),
               ('recordBeats', 'int', 1, 48, 4), ('noise', 'float', 0.0, 1.0, 0.5),
               # Appended after the original 81.
-              ('playerSync', 'bool', 0, 1, 0)]
+              ('playerSync', 'bool', 0, 1, 0), ('quality', 'bool', 0, 1, 0)]
     return table
 
 

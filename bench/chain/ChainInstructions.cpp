@@ -1,6 +1,8 @@
 // The whole block processing under callgrind: instructions per sample of
 // processBlock alone (construction, prepare and a second of warm-up are left
-// out), for three set-ups and five block lengths at 48 kHz. Run it through
+// out), for three set-ups and five block lengths at 48 kHz, and for defaults
+// and everything on in "High" quality (the saturating stages oversampled) at
+// blocks of 32 and 128. Run it through
 // bench/chain/callgrind.sh, which reads callgrind's dumps and prints the
 // table; run alone it only processes.
 #include "core/PluginProcessor.h"
@@ -34,12 +36,15 @@ struct Setup
 {
     const char* name;
     bool everything, tuner, drums;
+    bool high = false; // "High" quality
 };
 
 const Setup setups[] = {
     { "defaults", false, false, false },
     { "all-no-tuner", true, false, false },
     { "all-tuner-drums", true, true, true },
+    { "defaults-high", false, false, false, true },
+    { "all-no-tuner-high", true, false, false, true },
 };
 
 void configure (GravelmoorAudioProcessor& p, const Setup& s)
@@ -54,6 +59,8 @@ void configure (GravelmoorAudioProcessor& p, const Setup& s)
     }
     if (s.tuner)
         set (p, "tuner", 1.0f);
+    if (s.high)
+        set (p, "quality", 1.0f);
     if (s.drums)
     {
         set (p, "playerVolume", 0.5f);
@@ -73,6 +80,8 @@ int main()
     for (const auto& s : setups)
         for (int block : { 8, 32, 128, 512, 2048 })
         {
+            if (s.high && block != 32 && block != 128)
+                continue;
             auto p = std::make_unique<GravelmoorAudioProcessor>();
             p->setPlayConfigDetails (2, 2, rate, block);
             configure (*p, s);

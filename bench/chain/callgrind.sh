@@ -2,7 +2,8 @@
 # Instructions per sample of the whole block processing at 48 kHz, counted by
 # callgrind (processBlock alone: set-up and warm-up excluded), for defaults,
 # everything on without the tuner, and everything on with the tuner and the
-# drums, at blocks of 8, 32, 128, 512 and 2048.
+# drums, at blocks of 8, 32, 128, 512 and 2048; and defaults and everything on
+# in "High" quality at blocks of 32 and 128.
 #   bash bench/chain/callgrind.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -136,5 +136,19 @@ void ParameterSet::create (juce::AudioProcessor& processor, Pedal* pedals)
     beginGroup ("hostSync", "Host sync");
     playerSync = add (boolParam ("playerSync", "Follow host", false));
 
+    // Two settings with names of their own: "Standard" runs the shapers at
+    // the working rate, "High" at four times it.
+    beginGroup ("quality", "Quality");
+    quality = add (new juce::AudioParameterBool (
+        pid ("quality"), "Quality", false,
+        juce::AudioParameterBoolAttributes()
+            .withStringFromValueFunction ([] (bool high, int) { return juce::String (high ? "High" : "Standard"); })
+            .withValueFromStringFunction ([] (const juce::String& text)
+                                          {
+                                              const auto t = text.trim();
+                                              return t.equalsIgnoreCase ("High") || t.equalsIgnoreCase ("on")
+                                                  || t.equalsIgnoreCase ("true") || t.getIntValue() != 0;
+                                          })));
+
     processor.addParameterGroup (std::move (group));
 }

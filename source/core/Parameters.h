@@ -12,7 +12,7 @@ class Pedal;
 // later ones are appended after them.
 struct ParameterSet
 {
-    static constexpr int count = 82;
+    static constexpr int count = 83;
     // Parameters from this index on were appended later: a saved state that
     // does not name them comes from before they existed and restores them
     // to their defaults.
@@ -40,6 +40,7 @@ struct ParameterSet
     juce::AudioParameterInt* recordBeats = nullptr;
     juce::AudioParameterFloat* noise = nullptr;
     juce::AudioParameterBool* playerSync = nullptr;   // the player follows the host's tempo and transport
+    juce::AudioParameterBool* quality = nullptr;      // "High": the saturating stages at four times the rate
 
     // Builds the six pedals (slot types chorus, reverb, tremolo, delay,
     // compressor, drive) and adds every parameter to the processor in order:

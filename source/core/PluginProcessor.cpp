@@ -223,7 +223,7 @@ void GravelmoorAudioProcessor::runPedals (Frame* frame, bool beforeAmp)
         float knobs[Pedal::maxKnobs] = {};
         for (int j = 0; j < pedal.knobCount; ++j)
             knobs[j] = settings.plain (pedal.knobs[j]);
-        pedal.Apply (frame, settings.on (pedal.onOff), knobs);
+        pedal.Apply (frame, settings.on (pedal.onOff), knobs, settings.on (params.quality));
     }
 }
 
@@ -239,6 +239,7 @@ Amplifier::Controls GravelmoorAudioProcessor::channelControls() const
     c.volume = settings.plain (channel1 ? params.volumeClean : params.volumeDrive);
     for (int b = 0; b < Nineband::bandCount; ++b)
         c.bands[b] = settings.plain ((channel1 ? params.cleanEQ : params.driveEQ)[b]);
+    c.highQuality = settings.on (params.quality);
     return c;
 }
 

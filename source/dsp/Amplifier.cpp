@@ -37,6 +37,10 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     if (couplingAtRest)
     {
         dcBlocker.reset (idleTubeOutput (controls));
+        mainOversampler.stop();
+        boost.oversampler.stop();
+        if (controls.highQuality)
+            settleOversamplers (controls);
         couplingAtRest = false;
     }
 
@@ -44,10 +48,12 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
                       c * 20.0f + 1.0f, c * c * c * c * c * 10.0f + 1.0f, frame.sampleRate);
 
     if (controls.boost)
-        boost.Apply (frame, d);
+        boost.Apply (frame, d, controls.highQuality);
+    else
+        boost.oversampler.stop();
 
     scale (frame, 10.0f * d);
-    mainTube.Apply (frame.data, frame.length);
+    mainOversampler.run (frame.data, frame.length, controls.highQuality, [this] (float* x, int n) { mainTube.Apply (x, n); });
     // The tube curve is asymmetric (as is the boost's, whose output it
     // shapes): block the offset it adds before the equaliser passes it on.
     dcBlocker.Apply (frame);
@@ -68,9 +74,21 @@ float Amplifier::idleTubeOutput (const Controls& controls) const
     return x;
 }
 
+void Amplifier::settleOversamplers (const Controls& controls)
+{
+    // At rest the boost's filters give 0 to its curve, and the tube stage
+    // gets the boost's idle output through the pre-gain.
+    const float d = controls.drive;
+    const float boostIdle = boost.tube.idleOutput();
+    boost.oversampler.settle (0.0f, boostIdle);
+    float x = controls.boost ? 0.0f + boostIdle * d : 0.0f;
+    x = x * (10.0f * d);
+    mainOversampler.settle (x, idleTubeOutput (controls));
+}
+
 bool Amplifier::isFinite() const
 {
-    bool ok = compressor.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
+    bool ok = compressor.isFinite() && mainOversampler.isFinite() && boost.oversampler.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
     for (const Nineband* eq : { &equaliser1, &equaliser2 })
         for (const Sos& band : eq->band)
             ok = ok && band.isFinite();
@@ -86,6 +104,9 @@ void Amplifier::recover()
         dcBlocker.reset (mainTube.idleOutput());
         couplingAtRest = true;
     }
+    for (Oversampler* o : { &mainOversampler, &boost.oversampler })
+        if (! o->isFinite())
+            o->stop();
     for (RCfilt* f : { &boost.lowPass, &boost.highPass })
         if (! f->isFinite())
             f->reset();

@@ -5,6 +5,7 @@
 #include "DcBlocker.h"
 #include "Frame.h"
 #include "Nineband.h"
+#include "Oversampler.h"
 #include "TubeStage.h"
 
 // One amplifier channel's chain: compressor, boost path, pre-gain and tube
@@ -23,11 +24,14 @@ struct Amplifier
         float drive = 0.5f;
         float bands[Nineband::bandCount] = {};
         float volume = 0.5f;
+        // The boost's curve and the tube stage at four times the rate.
+        bool highQuality = false;
     };
 
     Compressor compressor;
     BoostPath boost;
     TubeStage mainTube;
+    Oversampler mainOversampler; // the tube stage at four times the rate, in high quality
     DcBlocker dcBlocker;
     Nineband equaliser1, equaliser2;
     // Set by construction, prepare and a recovery of the coupling filter: the
@@ -47,6 +51,10 @@ struct Amplifier
     // What the tube stage gives for silence with these controls, rounded
     // exactly as the block path rounds it.
     float idleTubeOutput (const Controls& controls) const;
+
+    // Settles both oversamplers on what silence gives with these controls, as
+    // a long silence would have left them.
+    void settleOversamplers (const Controls& controls);
 
     // True when every state is finite; recover() clears the ones that are not.
     bool isFinite() const;

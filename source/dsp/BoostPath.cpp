@@ -8,7 +8,7 @@ void BoostPath::prepare (int workingRate)
     highPass.setup (false, 500.0f, workingRate);
 }
 
-void BoostPath::Apply (Frame frame, float drive)
+void BoostPath::Apply (Frame frame, float drive, bool highQuality)
 {
     const int n = std::min (frame.length, workSize);
     std::copy (frame.data, frame.data + n, work);
@@ -16,7 +16,7 @@ void BoostPath::Apply (Frame frame, float drive)
     scale (band, 100.0f * drive);
     lowPass.Apply (band);
     highPass.Apply (band);
-    tube.Apply (work, n);
+    oversampler.run (work, n, highQuality, [this] (float* x, int count) { tube.Apply (x, count); });
     scale (band, drive);
     for (int i = 0; i < n; ++i)
         frame.data[i] += work[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "Oversampler.h"
 #include "RCfilt.h"
 #include "TubeStage.h"
 
@@ -14,8 +15,11 @@ struct BoostPath
     RCfilt lowPass;  // 3 kHz
     RCfilt highPass; // 500 Hz
     TubeStage tube;
+    Oversampler oversampler; // the curve at four times the rate, in high quality
     float work[workSize] = {};
 
     void prepare (int workingRate);
-    void Apply (Frame frame, float drive);
+    // highQuality runs the curve through the oversampler (a change of it
+    // fades from one path to the other).
+    void Apply (Frame frame, float drive, bool highQuality = false);
 };

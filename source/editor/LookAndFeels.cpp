@@ -568,6 +568,18 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
         return;
     }
 
+    if (name == "quality")
+    {
+        // Beside the cabinet choice: dark while the shapers run at four
+        // times the rate.
+        g.setColour (on ? ink : (highlighted ? Colour (0xFFFAFFFF) : paper));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
+        g.setColour (on ? paper : ink);
+        g.setFont (EditorResources::sansFont (11.0f));
+        drawTextIn (g, "High", 0, 0, w, h, Justification::centred, 1);
+        return;
+    }
+
     g.setColour (highlighted ? Colour (0xFFFAFFFF) : paper);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
 

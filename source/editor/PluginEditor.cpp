@@ -110,6 +110,7 @@ const NamedBounds controlLayout[] = {
     { "pedalboard", 60, 23, 96, 50 },
     { "tuner", 200, 33, 60, 30 },
     { "playerSync", 775, 52, 29, 26 },
+    { "quality", 980, 612, 50, 22 },
 };
 
 // Band k of both equalisers shares its x: clean on the upper row, drive on
@@ -242,7 +243,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
             auto* button = toggleButtons.add (learnable (new MidiLearnable<juce::ToggleButton>()));
             const bool command = id.equalsIgnoreCase ("pedalboard") || id.equalsIgnoreCase ("tuner")
                               || id.equalsIgnoreCase ("play") || id.equalsIgnoreCase ("record")
-                              || id == "playerSync";
+                              || id == "playerSync" || id == "quality";
             addToggle (*button, *parameter, command ? static_cast<juce::LookAndFeel*> (&commandLook)
                                                     : static_cast<juce::LookAndFeel*> (&ampLook));
         }

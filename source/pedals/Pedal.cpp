@@ -38,12 +38,12 @@ void Pedal::init (int pedalType)
     effects = std::make_unique<PedalEffects> (pedalType);
 }
 
-void Pedal::Apply (Frame* frame, bool on, const float* knobValues)
+void Pedal::Apply (Frame* frame, bool on, const float* knobValues, bool highQuality)
 {
     if (! on)
         return;
     if (type < 0 || type > DRIVE || effects == nullptr)
         return;
 
-    effects->process (type, frame->data, frame->length, frame->sampleRate, knobValues);
+    effects->process (type, frame->data, frame->length, frame->sampleRate, knobValues, highQuality);
 }

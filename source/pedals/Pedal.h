@@ -33,7 +33,8 @@ public:
     // with the knob values given (plain values, knob 1 first). Block
     // processing reads the switch and the knobs once per block and hands
     // them over.
-    void Apply (Frame* frame, bool on, const float* knobValues);
+    // highQuality runs the shaping pedals' shapers at four times the rate.
+    void Apply (Frame* frame, bool on, const float* knobValues, bool highQuality = false);
 
     bool isOn() const { return onOff != nullptr && onOff->get(); }
     bool runsBeforeAmp() const { return isBefore != nullptr && isBefore->get(); }

@@ -74,6 +74,7 @@ struct PartitionCase
     const char* name;
     int type;
     float knobs[5];
+    bool highQuality = false; // the shapers at four times the rate
 };
 
 void PrintTo (const PartitionCase& c, std::ostream* os) { *os << c.name; }
@@ -89,7 +90,7 @@ TEST_P (PedalBlockPartition, OutputDoesNotDependOnBlockBoundaries)
 
     auto whole = std::make_unique<PedalEffects>();
     std::vector<float> a = input;
-    runInBlocks (*whole, c.type, a, maxBlock, 48000, c.knobs);
+    runInBlocks (*whole, c.type, a, maxBlock, 48000, c.knobs, c.highQuality);
 
     auto cut = std::make_unique<PedalEffects>();
     std::vector<float> b = input;
@@ -98,7 +99,7 @@ TEST_P (PedalBlockPartition, OutputDoesNotDependOnBlockBoundaries)
     for (size_t start = 0; start < b.size();)
     {
         const int n = (int) std::min ((size_t) size (rng), b.size() - start);
-        cut->process (c.type, b.data() + start, n, 48000, c.knobs);
+        cut->process (c.type, b.data() + start, n, 48000, c.knobs, c.highQuality);
         start += (size_t) n;
     }
 
@@ -113,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P (
                        PartitionCase { "Compressor", COMPRESSOR, { 0.3f, 0.2f, 0.6f, 0.5f, 0.4f } },
                        PartitionCase { "Fuzz", FUZZ, { 0.4f, 0.3f, 0.6f } },
                        PartitionCase { "Drive", DRIVE, { 0.6f, 0.4f, 0.7f } },
+                       PartitionCase { "FuzzHighQuality", FUZZ, { 0.4f, 0.3f, 0.6f }, true },
+                       PartitionCase { "DriveHighQuality", DRIVE, { 0.6f, 0.4f, 0.7f }, true },
                        PartitionCase { "Chorus", CHORUS, { 0.5f, 0.9f, 1.0f } },
                        PartitionCase { "Delay", DELAY, { 0.5f, 0.01f, 0.7f } },
                        PartitionCase { "Reverb", REVERB, { 0.3f, 0.9f, 0.8f, 0.5f } }),

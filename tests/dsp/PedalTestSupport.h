@@ -27,12 +27,13 @@ inline std::vector<float> noise (int n, float amplitude, unsigned seed)
 }
 
 // Runs a whole signal through an effect in blocks of the given size.
-inline void runInBlocks (PedalEffects& fx, int type, std::vector<float>& signal, int block, int sr, const float* knobs)
+inline void runInBlocks (PedalEffects& fx, int type, std::vector<float>& signal, int block, int sr, const float* knobs,
+                         bool highQuality = false)
 {
     for (size_t start = 0; start < signal.size(); start += (size_t) block)
     {
         const int n = (int) std::min ((size_t) block, signal.size() - start);
-        fx.process (type, signal.data() + start, n, sr, knobs);
+        fx.process (type, signal.data() + start, n, sr, knobs, highQuality);
     }
 }
 

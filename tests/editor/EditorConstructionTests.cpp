@@ -46,7 +46,7 @@ TEST (EditorConstruction, EveryParameterHasOneControlAtItsIndex)
     auto& e = o.open();
     auto& p = *o.processor;
     const auto& parameters = p.getParameters();
-    ASSERT_EQ (parameters.size(), 82);
+    ASSERT_EQ (parameters.size(), 83);
     ASSERT_EQ (e.parameterControls.size(), parameters.size());
 
     std::set<juce::Component*> distinct;

@@ -62,6 +62,7 @@ const Place windowLayout[] = {
     { "tuner", 200, 33, 60, 30 },
     { "noise", 0, 0, 0, 0 }, // a host parameter only: no place in the window
     { "playerSync", 775, 52, 29, 26 },
+    { "quality", 980, 612, 50, 22 },
 };
 
 // Each pedal's view and where its controls sit inside it.

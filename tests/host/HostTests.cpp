@@ -160,7 +160,7 @@ juce::StringArray mappedPluginBinaries()
 
 using processprobe::threadCount;
 
-const char* const expectedNames[82] = {
+const char* const expectedNames[83] = {
     "Phase Mix", "Speed", "Amplitude", "On/Off", "IS_BEFORE",
     "RoomSize", "Reflection Factor", "Mix", "Early/Late Mix", "On/Off", "IS_BEFORE",
     "Speed", "Amplitude", "On/Off", "IS_BEFORE",
@@ -172,7 +172,7 @@ const char* const expectedNames[82] = {
     "1", "1", "2", "2", "3", "3", "4", "4", "5", "5", "6", "6", "7", "7", "8", "8", "9", "9",
     "Main Volume", "pedalboard", "Volume Clean", "Volume Drive", "Chanel", "Release", "Release",
     "Boost", "Boost", "Tuner", "Cabinet", "In", "Out", "Volume", "BPM", "Style", "play", "record",
-    "recordBeats", "Noise Cut", "Follow host",
+    "recordBeats", "Noise Cut", "Follow host", "Quality",
 };
 
 const double hostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
@@ -363,11 +363,11 @@ TEST_P (HostedPlugin, ReportsNameBusesAndMidiInputOnly)
 TEST_P (HostedPlugin, ExposesTheParametersInOrderWithTheirNames)
 {
     const auto parameters = ownParameters();
-    ASSERT_EQ (parameters.size(), 82);
+    ASSERT_EQ (parameters.size(), 83);
 
     if (juce::String (GetParam()) == "VST3")
     {
-        for (int i = 0; i < 82; ++i)
+        for (int i = 0; i < 83; ++i)
             EXPECT_EQ (parameters[i]->getName (100), juce::String (expectedNames[i])) << "index " << i;
         return;
     }
@@ -375,7 +375,7 @@ TEST_P (HostedPlugin, ExposesTheParametersInOrderWithTheirNames)
     // JUCE's LV2 host lists the plug-in's parameters sorted by their URIs, so
     // compare the names as a multiset there.
     juce::StringArray seen, expected;
-    for (int i = 0; i < 82; ++i)
+    for (int i = 0; i < 83; ++i)
     {
         seen.add (parameters[i]->getName (100));
         expected.add (expectedNames[i]);
@@ -531,7 +531,7 @@ TEST_P (HostedPlugin, EveryParameterSetFromAnotherThreadWhileAudioRuns)
 {
     prepare();
     const auto parameters = ownParameters();
-    ASSERT_EQ (parameters.size(), 82);
+    ASSERT_EQ (parameters.size(), 83);
 
     AudioThread audio (*instance, 2, 256, 48000.0);
     std::atomic<bool> automationDone { false };

@@ -677,8 +677,8 @@ TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
     ASSERT_TRUE (first.isValid());
     ASSERT_TRUE (first.run (input.data(), 512, out));
     const auto defaults = asMap (first.reported());
-    EXPECT_EQ (first.reported().size(), 82u) << "each parameter once";
-    ASSERT_EQ (defaults.size(), 82u);
+    EXPECT_EQ (first.reported().size(), 83u) << "each parameter once";
+    ASSERT_EQ (defaults.size(), 83u);
     for (const auto& [uri, value] : defaults)
         EXPECT_EQ (value, describedValue (world, uri, LV2_CORE__default)) << uri;
 
@@ -699,7 +699,7 @@ TEST (Lv2Parameters, EveryValueIsReportedAtOnceAfterARestoreAndWhenAsked)
     first.getParameter();
     ASSERT_TRUE (first.run (input.data(), 512, out));
     const auto set = asMap (first.reported());
-    ASSERT_EQ (set.size(), 82u);
+    ASSERT_EQ (set.size(), 83u);
     const auto saved = first.saveState();
     ASSERT_FALSE (saved.empty());
 

@@ -92,6 +92,7 @@ const Row table[] = {
     { "noise", "Noise Cut", F, 0, 1, 0.5f },
     // Appended later, after the original 81.
     { "playerSync", "Follow host", B, 0, 1, 0 },
+    { "quality", "Quality", B, 0, 1, 0 },
 };
 } // namespace
 
@@ -99,10 +100,10 @@ TEST (Parameters, TableMatchesRowByRow)
 {
     auto processor = makeProcessor();
     const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), 82);
-    ASSERT_EQ (std::size (table), 82u);
+    ASSERT_EQ (parameters.size(), 83);
+    ASSERT_EQ (std::size (table), 83u);
 
-    for (int index = 0; index < 82; ++index)
+    for (int index = 0; index < 83; ++index)
     {
         const Row& row = table[index];
         SCOPED_TRACE (row.id);

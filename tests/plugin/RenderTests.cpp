@@ -383,10 +383,11 @@ TEST_F (Renderer, ListsEveryParameterWithTheEntriesOfChoices)
         else
             entries[ids[ids.size() - 1]].add (line.trim());
     }
-    ASSERT_EQ (ids.size(), 83);
+    ASSERT_EQ (ids.size(), 84);
     EXPECT_EQ (ids[1], "PEDAL_CHORUS101");
     EXPECT_EQ (ids[81], "noise");
     EXPECT_EQ (ids[82], "playerSync");
+    EXPECT_EQ (ids[83], "quality");
 
     for (const auto& line : lines)
     {

@@ -68,18 +68,18 @@ TEST (SavedState, LayoutAndDefaultStrings)
 
     const auto text = xmlTextOf (block);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <GravelmoorSETTINGS PEDAL_CHORUS101=\"")) << text;
-    EXPECT_TRUE (text.endsWith (" noise=\"0.5\" playerSync=\"0.0\"/>")) << text;
+    EXPECT_TRUE (text.endsWith (" noise=\"0.5\" playerSync=\"0.0\" quality=\"0.0\"/>")) << text;
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     for (auto* expected : { " PEDAL_CHORUS199=\"0.0\"", " PEDAL_CHORUS198=\"1.0\"", " PEDAL_CHORUSORDER1=\"0.0\"", " cab=\"0.5833333" })
         EXPECT_TRUE (text.contains (expected)) << expected;
 
     auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumAttributes(), 82);
+    EXPECT_EQ (xml->getNumAttributes(), 83);
     EXPECT_NEAR (xml->getDoubleAttribute ("PEDAL_REVERB201"), (0.5 - 0.001) / 0.999, 1e-7);
     EXPECT_NEAR (xml->getDoubleAttribute ("playerTempo"), 50.0 / 290.0, 1e-7);
     // Attributes follow the host index order.
-    for (int i = 0; i < 82; ++i)
+    for (int i = 0; i < 83; ++i)
         EXPECT_EQ (xml->getAttributeName (i), dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[i])->paramID);
 }
 
@@ -93,7 +93,7 @@ TEST (SavedState, RoundTripRestoresEveryValueAndSavesIdenticalBytes)
 
     auto q = makePrepared (44100.0);
     q->setStateInformation (first.getData(), (int) first.getSize());
-    for (int i = 0; i < 82; ++i)
+    for (int i = 0; i < 83; ++i)
         EXPECT_EQ (q->getParameters()[i]->getValue(), p->getParameters()[i]->getValue()) << i;
     EXPECT_EQ (save (*q), first);
 }
@@ -200,22 +200,27 @@ TEST (SavedState, AStateFromBeforeTheFollowSwitchRestoresItOff)
     auto older = juce::parseXML (xmlTextOf (defaults));
     ASSERT_NE (older, nullptr);
     older->removeAttribute ("playerSync");
+    older->removeAttribute ("quality");
     older->setAttribute ("volume", 0.25);
     const auto bytes = wrap (older->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
 
     setPlain (*p, "playerSync", 1.0f);
+    setPlain (*p, "quality", 1.0f);
     setPlain (*p, "noise", 0.1f);
     p->setStateInformation (bytes.getData(), (int) bytes.getSize());
     EXPECT_FALSE (p->params.playerSync->get());
+    EXPECT_FALSE (p->params.quality->get()) << "Standard, as every earlier state sounded";
     EXPECT_FLOAT_EQ (p->params.volume->get(), 0.25f);
     EXPECT_FLOAT_EQ (p->params.noise->get(), 0.5f);
 
     // A state that names it restores it.
     setPlain (*p, "playerSync", 1.0f);
+    setPlain (*p, "quality", 1.0f);
     const auto withSync = save (*p);
     auto q = makePrepared (48000.0);
     q->setStateInformation (withSync.getData(), (int) withSync.getSize());
     EXPECT_TRUE (q->params.playerSync->get());
+    EXPECT_TRUE (q->params.quality->get());
 }
 
 TEST (SavedState, EmptyAndUnknownAttributesKeepEveryValue)

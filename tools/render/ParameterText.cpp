@@ -208,7 +208,12 @@ float plainValueFor (GravelmoorAudioProcessor& processor, juce::RangedAudioParam
             return 1.0f;
         if (t == "off" || t == "0" || t == "false")
             return 0.0f;
-        fail ("parameter " + id + " is a switch: use on/off or 1/0, got \"" + text + "\"");
+        // A switch with words of its own (quality: Standard / High) takes them too.
+        for (float value : { 0.0f, 1.0f })
+            if (text.trim().equalsIgnoreCase (p->getText (value, 64)))
+                return value;
+        fail ("parameter " + id + " is a switch: use on/off or 1/0 (or " + p->getText (0.0f, 64) + "/"
+              + p->getText (1.0f, 64) + "), got \"" + text + "\"");
     }
 
     const auto& range = p->getNormalisableRange();

@@ -41,6 +41,7 @@ void DriveEffect::updateFilters (float toneKnob, int rate)
         setAfresh (filters[2], true);
         setAfresh (filters[3], false);
         dcBlocker.setup (couplingCorner, rate, tube.idleOutput());
+        oversamplerAtRest = true;
     }
 
     // Written so that a NaN on either side counts as a change.
@@ -54,7 +55,7 @@ void DriveEffect::updateFilters (float toneKnob, int rate)
     }
 }
 
-void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob, float mix)
+void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob, float mix, bool highQuality)
 {
     updateFilters (toneKnob, rate);
 
@@ -68,7 +69,16 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
     for (int i = 0; i < n; ++i)
         work[i] = work[i] * pre;
 
-    tube.Apply (work, n);
+    if (oversamplerAtRest)
+    {
+        // Taken at once, and in high quality from what silence gives: the
+        // band-pass filters give 0 for it.
+        oversampler.stop();
+        if (highQuality)
+            oversampler.settle (0.0f, tube.idleOutput());
+        oversamplerAtRest = false;
+    }
+    oversampler.run (work, n, highQuality, [this] (float* s, int count) { tube.Apply (s, count); });
     // The curve is asymmetric: strip the offset it adds before the mix.
     dcBlocker.Apply (band);
 
@@ -82,7 +92,7 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
 
 bool DriveEffect::isFinite() const
 {
-    bool ok = dcBlocker.isFinite();
+    bool ok = dcBlocker.isFinite() && oversampler.isFinite();
     for (const RCfilt& f : filters)
         ok = ok && f.isFinite();
     return ok;
@@ -92,6 +102,8 @@ void DriveEffect::recover()
 {
     if (! dcBlocker.isFinite())
         dcBlocker.reset (tube.idleOutput());
+    if (! oversampler.isFinite())
+        oversampler.stop();
     for (RCfilt& f : filters)
         if (! f.isFinite())
             f.reset();

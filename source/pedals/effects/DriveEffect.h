@@ -2,6 +2,7 @@
 
 #include "EffectSupport.h"
 #include "dsp/DcBlocker.h"
+#include "dsp/Oversampler.h"
 #include "dsp/RCfilt.h"
 #include "dsp/TubeStage.h"
 
@@ -12,6 +13,10 @@ struct DriveEffect
     TubeStage tube;
     RCfilt filters[4];
     DcBlocker dcBlocker; // the coupling high-pass after the shaper
+    Oversampler oversampler; // the curve at four times the rate, in high quality
+    // Set by construction, a rate change and a recovery: the next
+    // high-quality block starts the oversampler settled on silence.
+    bool oversamplerAtRest = true;
     float work[effects::maxBlock] = {};
     // The tone and rate the filters were last set for. They start at values no
     // real setting has, so that the first call sets the filters.
@@ -20,7 +25,8 @@ struct DriveEffect
 
     DriveEffect();
 
-    void process (float* x, int n, int rate, float gain, float toneKnob, float mix);
+    // highQuality runs the curve through the oversampler.
+    void process (float* x, int n, int rate, float gain, float toneKnob, float mix, bool highQuality = false);
 
     // Sets the filters for a tone and rate: all four afresh when the rate
     // changed; on a tone change, new coefficients for filters 1 and 2 (their

@@ -23,11 +23,12 @@ void PedalEffects::allocateFor (int type)
         case DELAY: delay = std::make_unique<DelayEffect>(); break;
         case COMPRESSOR: compressor = std::make_unique<Compressor>(); break;
         case DRIVE: drive = std::make_unique<DriveEffect>(); break;
-        default: break; // the fuzz has no state
+        case FUZZ: fuzz = std::make_unique<Oversampler>(); break;
+        default: break;
     }
 }
 
-void PedalEffects::process (int type, float* x, int n, int sampleRate, const float* knobs)
+void PedalEffects::process (int type, float* x, int n, int sampleRate, const float* knobs, bool highQuality)
 {
     if (x == nullptr || knobs == nullptr || n <= 0 || n > maxBlock || sampleRate <= 0)
         return;
@@ -58,11 +59,14 @@ void PedalEffects::process (int type, float* x, int n, int sampleRate, const flo
                                    knobs[3] * 20.0f + 1.0f, knobs[4] * 5.0f + 1.0f, sampleRate);
             break;
         case FUZZ:
-            FuzzEffect::process (x, n, knobs[0], knobs[1], knobs[2]);
+            if (fuzz != nullptr)
+                fuzz->run (x, n, highQuality, [knobs] (float* s, int count) { FuzzEffect::process (s, count, knobs[0], knobs[1], knobs[2]); });
+            else
+                FuzzEffect::process (x, n, knobs[0], knobs[1], knobs[2]);
             break;
         case DRIVE:
             if (drive != nullptr)
-                drive->process (x, n, sampleRate, knobs[0], knobs[1], knobs[2]);
+                drive->process (x, n, sampleRate, knobs[0], knobs[1], knobs[2], highQuality);
             break;
         default:
             break;
@@ -73,7 +77,8 @@ bool PedalEffects::isFinite() const
 {
     return (chorus == nullptr || chorus->isFinite()) && (reverb == nullptr || reverb->isFinite())
         && (tremolo == nullptr || tremolo->isFinite()) && (delay == nullptr || delay->isFinite())
-        && (compressor == nullptr || compressor->isFinite()) && (drive == nullptr || drive->isFinite());
+        && (compressor == nullptr || compressor->isFinite()) && (drive == nullptr || drive->isFinite())
+        && (fuzz == nullptr || fuzz->isFinite());
 }
 
 void PedalEffects::recover()
@@ -90,6 +95,8 @@ void PedalEffects::recover()
         compressor->reset();
     if (drive != nullptr)
         drive->recover();
+    if (fuzz != nullptr && ! fuzz->isFinite())
+        fuzz->stop();
 }
 
 void FuzzEffect::process (float* x, int n, float fuzz, float symmetry, float gain)

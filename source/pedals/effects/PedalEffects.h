@@ -8,6 +8,7 @@
 #include "ReverbEffect.h"
 #include "TremoloEffect.h"
 #include "dsp/Compressor.h"
+#include "dsp/Oversampler.h"
 
 // The seven effect types a pedal can hold; stored and compared as plain ints.
 enum Pedal_type
@@ -22,7 +23,8 @@ enum Pedal_type
 };
 
 // Fuzz: the driven input clipped into a window two wide, centred on the
-// "Symetrical" setting, then scaled. It has no state.
+// "Symetrical" setting, then scaled. It has no state of its own; in high
+// quality it runs in an oversampler.
 struct FuzzEffect
 {
     static void process (float* x, int n, float fuzz, float symmetry, float gain);
@@ -43,6 +45,7 @@ struct PedalEffects
     std::unique_ptr<DelayEffect> delay;
     std::unique_ptr<Compressor> compressor;
     std::unique_ptr<DriveEffect> drive;
+    std::unique_ptr<Oversampler> fuzz; // the fuzz's clipper at four times the rate
 
     // State for every type (tests and tools run any type on one object).
     PedalEffects();
@@ -54,7 +57,9 @@ struct PedalEffects
     // type, a type this object holds no state for, a block of no samples or of
     // more than maxBlock samples, or a rate that is not positive leaves the
     // samples and the state untouched.
-    void process (int type, float* x, int n, int sampleRate, const float* knobs);
+    // highQuality runs the drive's and the fuzz's shapers at four times the
+    // rate.
+    void process (int type, float* x, int n, int sampleRate, const float* knobs, bool highQuality = false);
 
     // True when every part of the state holds finite values. A stage that
     // ever holds an infinity or a NaN would keep it for good; `recover`

@@ -1,0 +1,97 @@
+"""Checks on the oversampler's half-band filter generator (tools/design_oversampler.py).
+
+Run from the repository root:  /usr/bin/python3 -m unittest discover -s tests/tools
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TOOL = os.path.join(ROOT, 'tools', 'design_oversampler.py')
+sys.path.insert(0, os.path.join(ROOT, 'tools'))
+import design_oversampler as tool  # noqa: E402
+
+FILES = ('OversamplerTables.h', 'OversamplerTables.cpp')
+
+
+class CommittedTableTest(unittest.TestCase):
+
+    def test_committed_files_are_the_tools_output(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            r = subprocess.run([sys.executable, TOOL, '--out-dir', tmp],
+                               capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            for name in FILES:
+                with self.subTest(file=name):
+                    with open(os.path.join(tmp, name), 'rb') as made, \
+                            open(os.path.join(ROOT, 'resources', name), 'rb') as committed:
+                        self.assertEqual(committed.read(), made.read(),
+                                         'resources/%s differs from what %s writes; rerun the tool'
+                                         % (name, os.path.relpath(TOOL, ROOT)))
+
+
+def polyphase_response(coefs, f):
+    """The filter built sample by sample as the interpolator runs it: an
+    impulse through both branches, each a chain of (a + z^-1) / (1 + a z^-1)
+    at half the rate, branch 0 giving the even samples and branch 1 the odd
+    ones; the response read by DFT."""
+    n = 4096
+    branches = []
+    for start in (0, 1):
+        signal = np.zeros(n // 2)
+        signal[0] = 1.0
+        for a in coefs[start::2]:
+            y = np.zeros_like(signal)
+            x1 = y1 = 0.0
+            for i, v in enumerate(signal):
+                y1 = a * (v - y1) + x1
+                x1 = v
+                y[i] = y1
+            signal = y
+        branches.append(signal)
+    h = np.zeros(n)
+    h[0::2] = 0.5 * branches[0]
+    h[1::2] = 0.5 * branches[1]
+    return np.array([np.sum(h * np.exp(-2j * np.pi * fk * np.arange(n))) for fk in f])
+
+
+class DesignTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.stages = [[float(a) for a in s] for s in tool.build()]
+        cls.passbands = (tool.PASS1, tool.PASS2)
+
+    def test_coefficients_are_stable_and_ascending(self):
+        for coefs in self.stages:
+            self.assertEqual(coefs, sorted(coefs))
+            for a in coefs:
+                self.assertTrue(0.0 < a < 1.0)
+
+    def test_stopband_passband_and_unity_gain_at_zero(self):
+        for coefs, passband in zip(self.stages, self.passbands):
+            with self.subTest(count=len(coefs)):
+                stop = np.linspace(0.5 - passband, 0.5, 257)
+                self.assertLess(np.max(np.abs(polyphase_response(coefs, stop))), 10 ** (-100 / 20))
+                band = np.linspace(0.0, passband, 129)
+                gain_db = 20 * np.log10(np.abs(polyphase_response(coefs, band)))
+                self.assertLess(np.max(np.abs(gain_db)), 1e-3)
+                self.assertAlmostEqual(abs(polyphase_response(coefs, [0.0])[0]), 1.0, places=9)
+
+    def test_stage_two_keeps_what_stage_one_passes(self):
+        # What folds onto stage 1's passband when stage 2 halves the rate
+        # must lie in stage 2's stopband: both passbands end at the same
+        # frequency.
+        self.assertGreaterEqual(tool.PASS2 * 2.0, tool.PASS1 - 1e-12)
+
+    def test_passband_reaches_twenty_kilohertz_at_44100(self):
+        self.assertAlmostEqual(tool.PASS1 * 88200.0, 20000.0, places=6)
+
+
+if __name__ == '__main__':
+    unittest.main()
