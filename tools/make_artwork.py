@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Generates the editor's pictures into resources/images/ (PNG with alpha):
 
-  UI_fond3.png                    1943 x 1093  the amplifier: top bar, grille, control panel
+  UI_fond3.png                    2600 x 1460  the amplifier: top bar, grille, control panel
   jack.png                          58 x 60    the input jack
   UI_logo_black.png                626 x 279   the "Gravelmoor" logo for the light top bar
   UI_pedales.png                   300 x 560   pedal enclosure shading, clear where the body colour shows
@@ -10,7 +10,7 @@
   keyGuiComponent_vsb.png           57 x 102   equaliser fader cap
 
 The background is shown scaled to the 1300 x 730 window, so it is drawn in
-window coordinates (cairo scales them by 1943/1300 and 1093/730) and every
+window coordinates (cairo scales them by two, the window drawn at 200 %) and every
 legend sits beside the control it names at the window position the editor
 gives that control. Nothing is painted where a control draws itself; where a
 control leaves its own background clear (the meters' gaps, the tuner's upper
@@ -52,7 +52,7 @@ FONTS = {
 DEBIAN_FONT_DIR = '/usr/share/fonts/truetype/dejavu'
 DEBIAN_FONT_LICENCE = '/usr/share/doc/fonts-dejavu-core/copyright'
 
-BG_W, BG_H = 1943, 1093
+BG_W, BG_H = 2 * 1300, 2 * 730  # twice the window: sharp up to 200 %
 WIN_W, WIN_H = 1300, 730
 SX, SY = BG_W / WIN_W, BG_H / WIN_H
 

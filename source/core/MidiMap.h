@@ -63,8 +63,7 @@ public:
     // saves it then.
     bool takeChanged() { return changed.exchange (false, std::memory_order_acq_rel); }
 
-    // $XDG_CONFIG_HOME/Gravelmoor/midi-map.xml (~/.config when unset) on
-    // Linux, ~/Library/Application Support/Gravelmoor/midi-map.xml on macOS.
+    // midi-map.xml in the user's settings folder (core/UserSettings.h).
     static juce::File defaultFile();
 
 private:

@@ -1,9 +1,11 @@
 #include "PluginEditor.h"
 
 #include "core/MidiMap.h"
+#include "core/UserSettings.h"
 #include "editor/EditorResources.h"
 #include "Grooves.h"
 
+#include <cmath>
 #include <limits>
 
 // A control whose right-click (or other pop-up menu click) opens the MIDI
@@ -125,6 +127,7 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     const auto& parameters = processor.getParameters();
 
     backgroundImage = EditorResources::loadImage (EditorResources::resource_UI_fond3_png);
+    backgroundSource = backgroundImage;
     jackImage = EditorResources::loadImage (EditorResources::resource_jack_png);
     logoImage = EditorResources::loadImage (EditorResources::resource_UI_logo_black_png);
 
@@ -261,12 +264,43 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     addAndMakeVisible (donationLink);
     configureLinks();
 
+    // The size menu, in the face's free bottom-left corner.
+    sizeButton.setName ("windowSize");
+    sizeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x30000000));
+    sizeButton.setColour (juce::TextButton::textColourOffId, darkSlate);
+    sizeButton.setTooltip ("Window size");
+    sizeButton.onClick = [this] { showSizeMenu(); };
+    addAndMakeVisible (sizeButton);
+
+    // What the timer needs to know of each control, found once.
+    changedParameters = std::make_unique<std::atomic<bool>[]> ((size_t) parameters.size());
+    for (int i = 0; i < parameterControls.size(); ++i)
+    {
+        auto* control = parameterControls.getUnchecked (i);
+        changedParameters[(size_t) i].store (true); // the first tick shows every value
+        controlKinds.push_back (dynamic_cast<juce::Slider*> (control) != nullptr         ? ControlKind::slider
+                                : dynamic_cast<juce::ToggleButton*> (control) != nullptr ? ControlKind::toggle
+                                : dynamic_cast<juce::ComboBox*> (control) != nullptr     ? ControlKind::comboBox
+                                                                                         : ControlKind::none);
+    }
+    tempoIndex = processor.params.playerTempo->getParameterIndex();
+    pedalboardIndex = processor.params.pedalboard->getParameterIndex();
+    tunerIndex = processor.params.tuner->getParameterIndex();
+    recordBeatsIndex = processor.params.recordBeats->getParameterIndex();
+    recordIndex = processor.params.record->getParameterIndex();
+    processor.addListener (this);
+
     // Both strips start hidden; the first timer tick shows them when the
     // pedal-board switch is on.
     laidOutPedals = pedalLayoutInputs();
-    setResizable (false, false);
     setOpaque (true); // paint covers every pixel
-    setSize (windowWidth, windowHeight);
+    savedScale = savedUserScale();
+    setResizable (true, true);
+    setResizeLimits (juce::roundToInt (windowWidth * minScale), juce::roundToInt (windowHeight * minScale),
+                     juce::roundToInt (windowWidth * maxScale), juce::roundToInt (windowHeight * maxScale));
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio ((double) windowWidth / (double) windowHeight);
+    setSize (juce::roundToInt (windowWidth * savedScale), juce::roundToInt (windowHeight * savedScale));
     startTimer (timerPeriodMs);
     processor.prepared.addChangeListener (this);
 }
@@ -274,7 +308,10 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
 GravelmoorAudioProcessorEditor::~GravelmoorAudioProcessorEditor()
 {
     processor.prepared.removeChangeListener (this);
+    processor.removeListener (this);
     stopTimer();
+    if (scaleChanged)
+        saveUserScale();
     if (draggedSlider != nullptr)
         if (auto* parameter = parameterAt (parameterIndexOf (draggedSlider)))
             parameter->endChangeGesture();
@@ -632,6 +669,19 @@ std::array<int, 2 * GravelmoorAudioProcessorEditor::pedalCount> GravelmoorAudioP
 
 void GravelmoorAudioProcessorEditor::resized()
 {
+    // One scale for the whole picture: every child keeps its design bounds
+    // and is drawn through the same transform as the background.
+    userScale = juce::jlimit (minScale, maxScale, (float) getWidth() / (float) windowWidth);
+    const auto transform = juce::AffineTransform::scale (userScale);
+    for (auto* child : getChildren())
+        if (child != resizableCorner.get())
+            child->setTransform (transform);
+    // A size other than the one kept is written once the drag is over
+    // (timerCallback).
+    scaleChanged = std::abs (userScale - savedScale) > 1.0e-4f;
+    sizeButton.setButtonText (juce::String (juce::roundToInt (userScale * 100.0f)) + " %");
+    sizeButton.setBounds (38, 692, 56, 18);
+
     // Pedals: the chain positions in order, each in the strip of its side.
     // Every position must show a different slot; a value already shown (or
     // naming no slot) is replaced by the largest free slot number and the
@@ -691,7 +741,9 @@ void GravelmoorAudioProcessorEditor::resized()
 //==============================================================================
 void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    ++paintCount;
     g.fillAll (windowColour);
+    g.addTransform (juce::AffineTransform::scale (userScale));
 
     jackImage = jackImage.rescaled (46, 48, juce::Graphics::highResamplingQuality);
     backgroundImage = backgroundImage.rescaled (windowWidth, windowHeight, juce::Graphics::highResamplingQuality);
@@ -700,7 +752,16 @@ void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
                                              (float) windowWidth, (float) windowHeight, true));
     g.fillRect (0, 0, windowWidth, topBarHeight);
 
-    g.drawImageAt (backgroundImage, 0, 0);
+    // A physical pixel smaller than a design pixel (a larger window, a
+    // HiDPI screen, a host's scale): the full-resolution picture, resampled
+    // once to the screen's pixels, instead of the design-size one enlarged.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.001f)
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (backgroundSource, juce::Rectangle<float> (0.0f, 0.0f, (float) windowWidth, (float) windowHeight));
+    }
+    else
+        g.drawImageAt (backgroundImage, 0, 0);
     g.drawImageAt (jackImage, 80, 540);
 
     logoImage = logoImage.rescaled (100, 45, juce::Graphics::highResamplingQuality);
@@ -714,26 +775,73 @@ void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+void GravelmoorAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
+{
+    // Any thread: the timer brings the control up to date.
+    if (index >= 0 && index < (int) controlKinds.size())
+    {
+        changedParameters[(size_t) index].store (true, std::memory_order_relaxed);
+        anyParameterChanged.store (true, std::memory_order_release);
+    }
+}
+
 void GravelmoorAudioProcessorEditor::timerCallback()
 {
-    const auto reading = processor.getTunerReading();
-    const juce::String note (reading.note);
-    if (note != shownNote)
+    // Only what can have changed since the last tick: the tuner while it is
+    // on, the tempo the player follows, and the parameters flagged since.
+    if (tunerMeter.isVisible())
     {
-        shownNote = note;
-        tunerMeter.setName (note);
-        tunerMeter.repaint();
+        const auto reading = processor.getTunerReading();
+        const juce::String note (reading.note);
+        if (note != shownNote)
+        {
+            shownNote = note;
+            tunerMeter.setName (note);
+            tunerMeter.repaint();
+        }
+        if (reading.deviation != shownDeviation)
+        {
+            shownDeviation = reading.deviation;
+            tunerMeter.setValue (reading.deviation, juce::dontSendNotification);
+        }
     }
-    tunerMeter.setValue (reading.deviation, juce::dontSendNotification);
 
     const bool recording = isOn (processor.params.record);
-    const auto& parameters = processor.getParameters();
-    for (int i = 0; i < parameterControls.size() && i < parameters.size(); ++i)
+    const float followed = processor.getFollowedTempo();
+    if (followed != shownTempo || (recording ? 1 : 0) != shownRecording)
     {
-        auto* control = parameterControls.getUnchecked (i);
-        if (auto* slider = dynamic_cast<juce::Slider*> (control))
+        shownTempo = followed;
+        shownRecording = recording ? 1 : 0;
+        changedParameters[(size_t) tempoIndex].store (true, std::memory_order_relaxed);
+        changedParameters[(size_t) recordBeatsIndex].store (true, std::memory_order_relaxed);
+        anyParameterChanged.store (true, std::memory_order_relaxed);
+    }
+
+    if (anyParameterChanged.exchange (false, std::memory_order_acquire))
+        for (int i = 0; i < (int) controlKinds.size(); ++i)
+            if (changedParameters[(size_t) i].exchange (false, std::memory_order_acq_rel))
+                updateControl (i, recording);
+
+    // Chain positions or placements changed elsewhere (host automation, a
+    // restored state): place the pedals again.
+    if (pedalLayoutInputs() != laidOutPedals)
+        resized();
+
+    // A size the user dragged to is kept once the mouse is let go.
+    if (scaleChanged && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        saveUserScale();
+}
+
+void GravelmoorAudioProcessorEditor::updateControl (int i, bool recording)
+{
+    ++controlUpdateCount;
+    auto* control = parameterControls.getUnchecked (i);
+    switch (controlKinds[(size_t) i])
+    {
+        case ControlKind::slider:
         {
-            if (slider->getName() == "playerTempo")
+            auto* slider = static_cast<juce::Slider*> (control);
+            if (i == tempoIndex)
             {
                 // While the player follows the host, the knob shows the
                 // host's tempo and cannot be turned.
@@ -741,34 +849,85 @@ void GravelmoorAudioProcessorEditor::timerCallback()
                 if (slider != draggedSlider)
                     slider->setValue (followed > 0.0f ? (double) followed : (double) plainValue (i), juce::dontSendNotification);
                 slider->setEnabled (! recording && followed <= 0.0f);
-                continue;
             }
-            if (slider != draggedSlider)
+            else if (slider != draggedSlider)
                 slider->setValue (plainValue (i), juce::dontSendNotification);
+            break;
         }
-        else if (auto* button = dynamic_cast<juce::ToggleButton*> (control))
+        case ControlKind::toggle:
         {
             const bool on = plainValue (i) >= 0.5f;
-            button->setToggleState (on, juce::dontSendNotification);
-            if (button->getName() == "pedalboard")
+            static_cast<juce::ToggleButton*> (control)->setToggleState (on, juce::dontSendNotification);
+            if (i == pedalboardIndex)
             {
                 pedalBoardViewport.setVisible (on);
                 pedalLoopViewport.setVisible (on);
             }
-            else if (button->getName() == "tuner")
+            else if (i == tunerIndex)
                 tunerMeter.setVisible (on);
+            break;
         }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
-        {
-            if (box->getName() == "recordBeats")
-                box->setEnabled (! recording);
-        }
+        case ControlKind::comboBox:
+            if (i == recordBeatsIndex)
+                control->setEnabled (! recording);
+            break;
+        case ControlKind::none:
+            break;
     }
+}
 
-    // Chain positions or placements changed elsewhere (host automation, a
-    // restored state): place the pedals again.
-    if (pedalLayoutInputs() != laidOutPedals)
-        resized();
+//==============================================================================
+juce::File GravelmoorAudioProcessorEditor::windowSettingsFile()
+{
+    return userSettingsFolder().getChildFile ("window.xml");
+}
+
+float GravelmoorAudioProcessorEditor::savedUserScale()
+{
+    const auto xml = juce::parseXML (windowSettingsFile());
+    if (xml == nullptr || ! xml->hasTagName ("WINDOW"))
+        return 1.0f;
+    const double scale = xml->getDoubleAttribute ("scale", 1.0);
+    return std::isfinite (scale) ? juce::jlimit (minScale, maxScale, (float) scale) : 1.0f;
+}
+
+void GravelmoorAudioProcessorEditor::saveUserScale()
+{
+    scaleChanged = false;
+    savedScale = userScale;
+    juce::XmlElement xml ("WINDOW");
+    xml.setAttribute ("scale", (double) userScale);
+    const auto file = windowSettingsFile();
+    if (file.getParentDirectory().createDirectory())
+    {
+        const juce::TemporaryFile temporary (file);
+        if (xml.writeTo (temporary.getFile()))
+            temporary.overwriteTargetFileWithTemporary();
+    }
+}
+
+void GravelmoorAudioProcessorEditor::setUserScale (float scale, bool remember)
+{
+    scale = juce::jlimit (minScale, maxScale, scale);
+    if (! remember)
+        savedScale = scale; // taken as kept: nothing is written for it
+    setSize (juce::roundToInt (windowWidth * scale), juce::roundToInt (windowHeight * scale));
+    if (remember)
+        saveUserScale();
+}
+
+void GravelmoorAudioProcessorEditor::showSizeMenu()
+{
+    juce::PopupMenu menu;
+    const int current = juce::roundToInt (userScale * 100.0f);
+    for (int percent : sizeChoices)
+        menu.addItem (percent, juce::String (percent) + " %", true, percent == current);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&sizeButton),
+                        [safe = juce::Component::SafePointer<GravelmoorAudioProcessorEditor> (this)] (int percent)
+                        {
+                            if (safe != nullptr && percent > 0)
+                                safe->setUserScale ((float) percent / 100.0f);
+                        });
 }
 
 //==============================================================================

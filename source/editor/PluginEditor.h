@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "core/PluginProcessor.h"
 #include "editor/LookAndFeels.h"
@@ -23,12 +26,29 @@ class GravelmoorAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::ComboBox::Listener,
                                        public juce::Slider::Listener,
                                        public juce::Button::Listener,
-                                       private juce::ChangeListener
+                                       private juce::ChangeListener,
+                                       private juce::AudioProcessorListener
 {
 public:
     static constexpr int windowWidth = 1300;
     static constexpr int windowHeight = 730;
     static constexpr int timerPeriodMs = 33;
+
+    // The window scales as one picture, its aspect ratio kept, from 50 % to
+    // 200 % of 1300 x 730; the layout stays in these design coordinates and
+    // every child is drawn through the same scale. A host's own scale factor
+    // (VST3 content scale, LV2 ui:scaleFactor) applies on top, through the
+    // framework's editor transform.
+    static constexpr float minScale = 0.5f, maxScale = 2.0f;
+    static constexpr int sizeChoices[] = { 75, 100, 125, 150, 200 };
+    float getUserScale() const { return userScale; }
+    // Resizes the window to `scale` of the design size and, unless told
+    // not to, keeps the choice as the user's preference.
+    void setUserScale (float scale, bool remember = true);
+    // The preference (window.xml in the user's settings folder), 1 when there
+    // is none or it cannot be read.
+    static juce::File windowSettingsFile();
+    static float savedUserScale();
     static constexpr int pedalCount = GravelmoorAudioProcessor::pedalCount;
 
     static constexpr const char* webAddress = "https://gravelmoor.audio";
@@ -42,6 +62,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // Controls brought up to date since the window opened (for tests: an
+    // idle window does no work per control).
+    int controlUpdates() const { return controlUpdateCount; }
+    // Times the window's own picture was painted (any repaint of the window
+    // or of a control on it repaints the area behind it).
+    int paints() const { return paintCount; }
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
@@ -70,6 +96,9 @@ public:
 
     //==========================================================================
     juce::Image backgroundImage;
+    // The background as generated, twice the design size: drawn when a
+    // physical pixel is smaller than a design pixel, so 200 % stays sharp.
+    juce::Image backgroundSource;
     juce::Image jackImage;
     juce::Image logoImage;
 
@@ -83,6 +112,7 @@ public:
     juce::OwnedArray<juce::Label> hiddenLabels;
     juce::OwnedArray<juce::ToggleButton> toggleButtons;
     juce::HyperlinkButton webLink, donationLink;
+    juce::TextButton sizeButton; // "100 %": the size menu
     juce::Slider tunerMeter;
     PedalBoardComponent pedalBoard;
     PedalLoopComponent pedalLoop;
@@ -104,6 +134,28 @@ public:
     GravelmoorAudioProcessor& processor;
 
 private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    // Brings the control of parameter i up to date (message thread).
+    void updateControl (int index, bool recording);
+    void showSizeMenu();
+    void saveUserScale();
+
+    float userScale = 1.0f, savedScale = 1.0f;
+    bool scaleChanged = false;
+
+    // What the timer looks at: a flag per parameter, raised by the
+    // processor's listener on whatever thread the value changed, and the few
+    // displays that are not parameters.
+    std::unique_ptr<std::atomic<bool>[]> changedParameters;
+    std::atomic<bool> anyParameterChanged { true };
+    enum class ControlKind : unsigned char { none, slider, toggle, comboBox };
+    std::vector<ControlKind> controlKinds;
+    int tempoIndex = -1, pedalboardIndex = -1, tunerIndex = -1, recordBeatsIndex = -1, recordIndex = -1;
+    float shownTempo = -1.0f, shownDeviation = 0.0f;
+    int shownRecording = -1;
+    int controlUpdateCount = 0, paintCount = 0;
+
     // The parameter behind a control, or null for a control that has none
     // (the arrow buttons, the tuner meter).
     int parameterIndexOf (const juce::Component*) const;

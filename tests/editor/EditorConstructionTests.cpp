@@ -321,7 +321,11 @@ TEST (EditorConstruction, TunerMeterStripsViewsAndLinks)
 
     EXPECT_EQ (e.getWidth(), 1300);
     EXPECT_EQ (e.getHeight(), 730);
-    EXPECT_FALSE (e.isResizable());
+    EXPECT_TRUE (e.isResizable()) << "50 % to 200 %, the aspect ratio kept";
+    ASSERT_NE (e.getConstrainer(), nullptr);
+    EXPECT_DOUBLE_EQ (e.getConstrainer()->getFixedAspectRatio(), 1300.0 / 730.0);
+    EXPECT_EQ (e.getConstrainer()->getMinimumWidth(), 650);
+    EXPECT_EQ (e.getConstrainer()->getMaximumWidth(), 2600);
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (e.getTimerInterval(), 33);
 

@@ -24,7 +24,7 @@ PATHS_CPP = os.path.join(ROOT, 'resources', 'EditorPaths.cpp')
 PATHS_H = os.path.join(ROOT, 'resources', 'EditorPaths.h')
 
 PICTURES = {
-    'UI_fond3.png': (1943, 1093),
+    'UI_fond3.png': (2600, 1460),
     'jack.png': (58, 60),
     'UI_logo_black.png': (626, 279),
     'UI_pedales.png': (300, 560),

@@ -81,6 +81,7 @@ const std::vector<EditorScene>& editorScenes()
         { "editor-defaults.png", "the window as it opens on a new instance", defaults },
         { "editor-pedalboard.png", "the pedal board shown, three pedals on, the tuner reading a low E", pedalBoardShown },
         { "editor-recording.png", "the player running and the looper recording: tempo and beat count locked, following a host when there is one", recording },
+        { "editor-200.png", "the window at 200 %, as on a HiDPI screen: the pedal board shown, the tuner reading a low E", pedalBoardShown, 2.0f },
     };
     return scenes;
 }
@@ -93,7 +94,10 @@ juce::Image renderEditorScene (const EditorScene& scene)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         if (auto* ours = dynamic_cast<GravelmoorAudioProcessorEditor*> (editor.get()))
+        {
+            ours->setUserScale (scene.scale, false); // a picture, not the user's choice
             ours->timerCallback();
+        }
         image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         processor->editorBeingDeleted (editor.get());
     }

@@ -13,10 +13,11 @@ struct EditorScene
     const char* fileName;    // "editor-defaults.png"
     const char* description; // what the picture shows
     void (*setUp) (GravelmoorAudioProcessor&);
+    float scale = 1.0f;      // the window's size, 1 = 1300 x 730
 };
 
-// The pictures of docs/: the window at its defaults, with the pedal board
-// shown, and while the looper records.
+// The pictures of docs/: the window at its defaults (at 100 % and 200 %),
+// with the pedal board shown, and while the looper records.
 const std::vector<EditorScene>& editorScenes();
 
 // A fresh processor brought into the scene, its editor opened and given one
