@@ -13,5 +13,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgl-dev libgl1-mesa-dev libcurl4-openssl-dev \
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    xvfb xauth python3 python3-numpy python3-scipy python3-soundfile python3-cairo python3-fonttools \
+    xvfb xauth x11-utils python3 python3-numpy python3-scipy python3-soundfile python3-cairo python3-fonttools \
     hydrogen-data liblilv-dev jackd2 >/dev/null

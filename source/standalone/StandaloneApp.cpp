@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "editor/PluginEditor.h"
+
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -91,6 +93,14 @@ public:
         }
         holder.deviceManager.addChangeListener (this);
 
+        // First start: every MIDI input is listened to, so a foot controller
+        // plugged in works at once (the choice in Options > Audio/MIDI
+        // Settings is remembered from then on).
+        if (! settings->containsKey ("audioSetup"))
+            for (const auto& device : juce::MidiInput::getAvailableDevices())
+                holder.deviceManager.setMidiInputDeviceEnabled (device.identifier, true);
+
+        fitOnScreen();
         window->setVisible (true);
         startTimer (timerPeriodMs);
     }
@@ -140,6 +150,34 @@ public:
 
 private:
     static constexpr int timerPeriodMs = 200;
+
+    // A window taller or wider than the screen (a 1366 x 768 laptop) opens at
+    // the largest size of the size menu that fits, without changing the
+    // user's chosen size.
+    void fitOnScreen()
+    {
+        auto* processor = window->pluginHolder->processor.get();
+        auto* editor = processor != nullptr ? dynamic_cast<GravelmoorAudioProcessorEditor*> (processor->getActiveEditor()) : nullptr;
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        if (editor == nullptr || display == nullptr)
+            return;
+        const auto area = display->userArea;
+        const int chromeWidth = window->getWidth() - editor->getWidth();
+        const int chromeHeight = window->getHeight() - editor->getHeight();
+        const auto fits = [&] (float scale)
+        {
+            return chromeWidth + juce::roundToInt (GravelmoorAudioProcessorEditor::windowWidth * scale) <= area.getWidth()
+                && chromeHeight + juce::roundToInt (GravelmoorAudioProcessorEditor::windowHeight * scale) <= area.getHeight();
+        };
+        if (fits (editor->getUserScale()))
+            return;
+        float chosen = GravelmoorAudioProcessorEditor::minScale;
+        for (int percent : GravelmoorAudioProcessorEditor::sizeChoices)
+            if ((float) percent / 100.0f < editor->getUserScale() && fits ((float) percent / 100.0f))
+                chosen = (float) percent / 100.0f;
+        editor->setUserScale (chosen, false);
+        window->setTopLeftPosition (area.getPosition());
+    }
 
     void timerCallback() override
     {

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import re
 import unittest
 import wave
 import xml.etree.ElementTree as ElementTree
@@ -69,9 +70,11 @@ def handles_quit_signals(pid):
 class StandaloneRun:
     """One run of the app with its own HOME and its own JACK server name."""
 
-    def __init__(self, home, jack_server):
+    def __init__(self, home, jack_server, display=None):
         self.settings = os.path.join(home, ".config", SETTINGS_NAME)
         env = dict(os.environ)
+        if display is not None:
+            env["DISPLAY"] = display
         env["HOME"] = home
         env["JACK_DEFAULT_SERVER"] = jack_server
         env["JACK_NO_START_SERVER"] = "1"
@@ -109,10 +112,43 @@ class StandaloneTests(unittest.TestCase):
             run.kill()
         shutil.rmtree(self.home, ignore_errors=True)
 
-    def start(self):
-        run = StandaloneRun(self.home, self.jack_server)
+    def start(self, display=None):
+        run = StandaloneRun(self.home, self.jack_server, display)
         self.runs.append(run)
         return run
+
+    def test_opens_within_a_small_laptop_screen(self):
+        """On a 1280 x 720 screen the window opens at a size that fits."""
+        xvfb, xwininfo = shutil.which("Xvfb"), shutil.which("xwininfo")
+        self.assertTrue(xvfb and xwininfo, "Xvfb and xwininfo (x11-utils) are needed")
+        number = 90 + os.getpid() % 500
+        server = subprocess.Popen([xvfb, ":%d" % number, "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            display = ":%d" % number
+            env = dict(os.environ, DISPLAY=display)
+            self.assertTrue(wait_for(lambda: subprocess.run([xwininfo, "-root"], env=env, capture_output=True).returncode == 0,
+                                     START_TIMEOUT), "the private X server did not start")
+            run = self.start(display)
+
+            def window_size():
+                tree = subprocess.run([xwininfo, "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+                for line in tree.splitlines():
+                    match = re.search(r'"Gravelmoor": \(.*\)\s+(\d+)x(\d+)\+', line)
+                    if match:
+                        return int(match.group(1)), int(match.group(2))
+                return None
+
+            self.assertTrue(wait_for(lambda: window_size() is not None, START_TIMEOUT), "no window appeared")
+            time.sleep(1.0)
+            width, height = window_size()
+            self.assertLessEqual(width, 1280)
+            self.assertLessEqual(height, 720)
+            self.assertGreater(width, 640, "the window keeps a usable size")
+            run.kill()
+        finally:
+            server.terminate()
+            server.wait()
 
     def assert_state_saved(self, run):
         self.assertTrue(os.path.exists(run.settings), "no settings file written")
