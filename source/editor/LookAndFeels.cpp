@@ -2,8 +2,10 @@
 
 #include "EditorPaths.h"
 #include "EditorResources.h"
+#include "PedalComponents.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using juce::AffineTransform;
@@ -524,10 +526,12 @@ void PedalLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h
         n.pointer = { cx - 0.0315f * fw / 2, fy + 0.275f * fh + 0.0315f * fw, 0.0315f * fw, 0.135f * fw };
     });
 
-    // Caption: the knob's name, in the toggle-button text colour.
-    g.setColour (findColour (juce::ToggleButton::textColourId));
-    g.setFont (EditorResources::sansFont (14.0f));
-    drawTextIn (g, slider.getComponentID(), 0, h - 16, w, 16, Justification::centred, 2);
+    // Caption: the knob's name, in the colour that reads on its pedal's body.
+    if (auto* view = slider.findParentComponentOfClass<PedalComponent>())
+        g.setColour (view->captionColour());
+    else
+        g.setColour (findColour (juce::ToggleButton::textColourId));
+    knobCaption (slider.getComponentID(), w, h).draw (g);
 
     e.base.draw (g);
 
@@ -544,6 +548,42 @@ void PedalLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h
     Path pointer;
     pointer.addRectangle (e.pointer);
     g.fillPath (pointer, AffineTransform::rotation (theta, e.cx, e.cy));
+}
+
+juce::GlyphArrangement PedalLookAndFeel::knobCaption (const juce::String& text, int w, int h)
+{
+    constexpr float oneLine = 14.0f, twoLines = 12.0f;
+    constexpr float narrowest = 0.7f; // the fitting's own limit
+    juce::GlyphArrangement caption;
+    const auto name = text.trim();
+    const auto font = EditorResources::sansFont (oneLine);
+    const int space = name.indexOfChar (' ');
+    if (space < 0 || font.getStringWidthFloat (name) * narrowest < (float) w)
+    {
+        caption.addFittedText (font, name, 0.0f, (float) (h - 16), (float) w, 16.0f, Justification::centred, 1);
+        return caption;
+    }
+
+    // Two lines, broken at the space that leaves the longer line shortest.
+    const auto small = EditorResources::sansFont (twoLines);
+    int breakAt = space;
+    float longest = std::numeric_limits<float>::max();
+    for (int i = space; i >= 0; i = name.indexOfChar (i + 1, ' '))
+    {
+        const float longer = juce::jmax (small.getStringWidthFloat (name.substring (0, i)),
+                                         small.getStringWidthFloat (name.substring (i + 1)));
+        if (longer < longest)
+        {
+            longest = longer;
+            breakAt = i;
+        }
+    }
+    const float top = (float) h - 2.0f * twoLines;
+    caption.addFittedText (small, name.substring (0, breakAt).trim(), 0.0f, top, (float) w, twoLines,
+                           Justification::centred, 1);
+    caption.addFittedText (small, name.substring (breakAt + 1).trim(), 0.0f, top + twoLines, (float) w, twoLines,
+                           Justification::centred, 1);
+    return caption;
 }
 
 //==============================================================================

@@ -55,6 +55,12 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    // A knob's caption in a knob of width x height: one 14-pixel line at the
+    // bottom when the name fits (narrowed to 70 % at most); a longer name
+    // takes two 12-pixel lines, broken at the space nearest its middle,
+    // rather than shrinking to fit one.
+    static juce::GlyphArrangement knobCaption (const juce::String& text, int width, int height);
+
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
     juce::Image switchOn, switchOff;

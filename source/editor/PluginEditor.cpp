@@ -600,11 +600,12 @@ juce::Rectangle<int> GravelmoorAudioProcessorEditor::pedalKnobBounds (int knobCo
         case 4: return { knob % 2 == 0 ? 10 : 80, knob < 2 ? 50 : 120, w, h };
         default:
         {
-            // Rows of two, one, two, one ... knobs.
+            // Rows of two, one, two, one ... knobs, close enough that the
+            // third row's captions end above the pedal's name band (216).
             const int group = knob / 3, inGroup = knob % 3;
             const int row = 2 * group + (inGroup == 2 ? 1 : 0);
             const int x = inGroup == 0 ? 10 : inGroup == 1 ? 110 : 60;
-            return { x, 40 + 50 * row, w, h };
+            return { x, 40 + 45 * row, w, h };
         }
     }
 }
