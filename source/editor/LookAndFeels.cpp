@@ -586,6 +586,14 @@ juce::GlyphArrangement PedalLookAndFeel::knobCaption (const juce::String& text, 
     return caption;
 }
 
+void PedalLookAndFeel::drawScrollbar (Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                      bool vertical, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
+{
+    g.setColour (bar.findColour (juce::ScrollBar::trackColourId));
+    g.fillRect (bar.getLocalBounds());
+    LookAndFeel_V4::drawScrollbar (g, bar, x, y, width, height, vertical, thumbStart, thumbSize, isMouseOver, isMouseDown);
+}
+
 //==============================================================================
 CommandLookAndFeel::CommandLookAndFeel() : fonts (EditorResources::acquireFontScope()) {}
 CommandLookAndFeel::~CommandLookAndFeel() = default;

@@ -55,6 +55,12 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    // The pedal strips' scroll bars: the track is shaded in its track colour
+    // like the strip above it, so the bar reads as part of the strip.
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
+
     // A knob's caption in a knob of width x height: one 14-pixel line at the
     // bottom when the name fits (narrowed to 70 % at most); a longer name
     // takes two 12-pixel lines, broken at the space nearest its middle,

@@ -47,7 +47,7 @@ const juce::Colour scrollThumb { 0xfff5f5f5 };
 const juce::Colour scrollTrack { 0x80000000 };
 
 constexpr int topBarHeight = 95;
-constexpr int stripY = 95, stripWidth = 645, stripHeight = 350;
+constexpr int stripY = 95, stripWidth = 645, stripHeight = 350, stripFrameHeight = 340;
 constexpr int stripContentWidth = 1500;
 constexpr int captionWidth = 25;
 constexpr int firstPedalX = 25, pedalGap = 20, pedalY = 5, pedalHeight = 320;
@@ -297,6 +297,8 @@ GravelmoorAudioProcessorEditor::~GravelmoorAudioProcessorEditor()
         button->setLookAndFeel (nullptr);
     for (auto* box : comboBoxes)
         box->setLookAndFeel (nullptr);
+    for (auto* viewport : { &pedalBoardViewport, &pedalLoopViewport })
+        viewport->getHorizontalScrollBar().setLookAndFeel (nullptr);
     tunerMeter.setLookAndFeel (nullptr);
 }
 
@@ -395,13 +397,18 @@ void GravelmoorAudioProcessorEditor::setUpStrip (juce::Viewport& viewport, juce:
 {
     content.setVisible (true);
     viewport.setViewedComponent (&content, false);
-    viewport.setBounds (x, stripY, stripWidth, stripHeight);
+    // The strip ends where the background's strip frame does, above the
+    // amplifier panel; its scroll bar takes the bottom of that frame, and the
+    // pedals fill the rest.
+    viewport.setBounds (x, stripY, stripWidth, stripFrameHeight);
     viewport.setScrollBarsShown (false, true);
     viewport.setScrollBarThickness (10);
+    content.setSize (content.getWidth(), viewport.getMaximumVisibleHeight());
     auto& bar = viewport.getHorizontalScrollBar();
     bar.setColour (juce::ScrollBar::thumbColourId, scrollThumb);
     bar.setColour (juce::ScrollBar::trackColourId, scrollTrack);
     bar.setColour (juce::ScrollBar::backgroundColourId, scrollTrack);
+    bar.setLookAndFeel (&pedalLook);
 
     // Children of the viewport itself, so they stay put while the pedals scroll.
     left.setBounds (0, 0, captionWidth, stripHeight);

@@ -352,10 +352,13 @@ TEST (EditorConstruction, TunerMeterStripsViewsAndLinks)
     for (const auto& strip : strips)
     {
         auto& v = *strip.viewport;
-        EXPECT_EQ (v.getBounds(), juce::Rectangle<int> (strip.x, 95, 645, 350));
+        // Down to the end of the background's strip frame (y 435), above
+        // the amplifier panel; the pedals fill what the scroll bar leaves.
+        EXPECT_EQ (v.getBounds(), juce::Rectangle<int> (strip.x, 95, 645, 340));
         EXPECT_EQ (v.getViewedComponent(), strip.content);
         EXPECT_EQ (strip.content->getWidth(), 1500);
-        EXPECT_EQ (strip.content->getHeight(), 350);
+        EXPECT_EQ (strip.content->getHeight(), 330);
+        EXPECT_EQ (strip.content->getHeight(), v.getMaximumVisibleHeight()) << "no vertical scrolling";
         EXPECT_FALSE (v.isVisible());
         EXPECT_EQ (v.getParentComponent(), &e);
         EXPECT_FALSE (v.isVerticalScrollBarShown());
@@ -365,6 +368,7 @@ TEST (EditorConstruction, TunerMeterStripsViewsAndLinks)
         EXPECT_EQ (bar.findColour (juce::ScrollBar::thumbColourId).getARGB(), 0xfff5f5f5u);
         EXPECT_EQ (bar.findColour (juce::ScrollBar::trackColourId).getARGB(), 0x80000000u);
         EXPECT_EQ (bar.findColour (juce::ScrollBar::backgroundColourId).getARGB(), 0x80000000u);
+        EXPECT_EQ (&bar.getLookAndFeel(), &e.pedalLook) << "the track shaded like the strip";
 
         auto& left = e.stripTitles[title++];
         auto& right = e.stripTitles[title++];

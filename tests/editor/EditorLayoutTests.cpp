@@ -163,6 +163,26 @@ TEST (EditorLayout, KnobCaptionsEndAboveTheNameBand)
     }
 }
 
+TEST (EditorLayout, StripScrollBarsStayInTheStrips)
+{
+    // The background's strip frame ends at y 435, where the amplifier panel
+    // begins: each strip's scroll bar lies inside its strip, above that.
+    OpenEditor o;
+    auto& e = o.open();
+    setPlain (*o.processor, "pedalboard", 1.0f);
+    e.timerCallback();
+    for (auto* viewport : { &e.pedalBoardViewport, &e.pedalLoopViewport })
+    {
+        auto& bar = viewport->getHorizontalScrollBar();
+        ASSERT_TRUE (bar.isVisible());
+        const auto inWindow = e.getLocalArea (&bar, bar.getLocalBounds());
+        EXPECT_TRUE (viewport->getBounds().contains (inWindow)) << inWindow.toString();
+        EXPECT_LE (inWindow.getBottom(), 435) << inWindow.toString();
+        EXPECT_GE (inWindow.getY(), 95 + 320) << "below the pedals";
+        EXPECT_EQ (inWindow.getHeight(), 10);
+    }
+}
+
 TEST (EditorLayout, SingleKnobPedalCentresItsKnob)
 {
     // No pedal of this board has one knob; the layout still places it.

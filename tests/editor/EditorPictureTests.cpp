@@ -72,6 +72,10 @@ TEST (EditorPictures, ScenesShowWhatTheyAreAbout)
 
     // Recording greys the tempo knob out.
     EXPECT_GT (meanDifference (defaults, recording, tempoKnob), 1.0);
+
+    // The strips and their scroll bars end above the amplifier panel: its
+    // top edge looks the same with the pedal board shown.
+    EXPECT_LT (meanDifference (defaults, pedals, { 0, 435, 1300, 15 }), 1.0);
 }
 
 TEST (EditorPictures, PaintingTwiceGivesTheSamePicture)
