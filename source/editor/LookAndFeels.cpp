@@ -362,10 +362,6 @@ void AmpLookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int
             break;
         }
     }
-    g.setColour (black);
-    g.setFont (EditorResources::sansFont (12.0f));
-    drawTextIn (g, caption, 0, height, width, capH / 2, Justification::centred, 1);
-
     // Scale: eleven marks, the middle one longer.
     for (int k = 0; k <= 10; ++k)
     {
@@ -393,9 +389,22 @@ void AmpLookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int
         parts.capShadowOffset = { so, so };
         parts.capShadow.renderForRectangle (juce::DropShadow (black, 4, {}), { 0, 0, capW, capH });
     }
+    // The caption's line lies under the cap's lowest place (the bottom of
+    // the fader's area); the cap's shadow stops above it, so at the minimum
+    // neither the cap nor its shadow covers the caption.
+    const int captionTop = y + height;
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (0, 0, slider.getWidth(), captionTop);
+        g.setColour (black);
+        parts.capShadow.draw (g, parts.capShadowOffset, (float) capX, (float) capY);
+        g.drawImageAt (faderCap, capX, capY);
+    }
+
     g.setColour (black);
-    parts.capShadow.draw (g, parts.capShadowOffset, (float) capX, (float) capY);
-    g.drawImageAt (faderCap, capX, capY);
+    g.setFont (EditorResources::sansFont (12.0f));
+    const int margin = slider.getHeight() - captionTop;
+    drawTextIn (g, caption, 0, captionTop, width, margin >= 10 ? margin : capH / 2, Justification::centred, 1);
 }
 
 void AmpLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& button, bool, bool)
