@@ -353,10 +353,12 @@ void GravelmoorAudioProcessorEditor::addComboBox (juce::RangedAudioParameter& pa
         box->setEditableText (false);
         box->setScrollWheelEnabled (true);
         colour (cabinetBackground, cabinetText, cabinetText, cabinetText, cabinetText, cabinetText);
+        // The two one-speaker cabinets differ in voice, not in layout, so
+        // they carry the renderer's names for them.
         box->addItem ("none", 1);
-        box->addItem ("1x15", 2);
+        box->addItem ("1x15 warm", 2);
         box->addItem ("4x10", 3);
-        box->addItem ("1x15", 4);
+        box->addItem ("1x15 growl", 4);
         box->addItem ("8x10", 5);
         // Nothing is selected only for a cabinet value that names no cabinet.
         box->setTextWhenNothingSelected ("none");

@@ -245,7 +245,11 @@ TEST (EditorConstruction, ComboBoxesListTheirEntries)
     auto* beats = controlOf<juce::ComboBox> (e, p, "recordBeats");
     ASSERT_TRUE (cab != nullptr && style != nullptr && beats != nullptr);
 
-    EXPECT_EQ (entriesOf (*cab), (std::vector<Entry> { { 1, "none" }, { 2, "1x15" }, { 3, "4x10" }, { 4, "1x15" }, { 5, "8x10" } }));
+    EXPECT_EQ (entriesOf (*cab), (std::vector<Entry> { { 1, "none" }, { 2, "1x15 warm" }, { 3, "4x10" }, { 4, "1x15 growl" }, { 5, "8x10" } }));
+    // Every cabinet reads differently in the list (the renderer's names).
+    for (int i = 0; i < cab->getNumItems(); ++i)
+        for (int j = i + 1; j < cab->getNumItems(); ++j)
+            EXPECT_NE (cab->getItemText (i), cab->getItemText (j)) << "items " << i << " and " << j;
 
     std::vector<Entry> styles;
     for (int s = 1; s <= grooveStyleCount; ++s)
