@@ -752,10 +752,27 @@ TunerLookAndFeel::~TunerLookAndFeel() = default;
 void TunerLookAndFeel::drawLinearSlider (Graphics& g, int, int, int w, int h,
                                          float, float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const double d = slider.getValue() / 50.0;
-    const double a = std::abs (d);
     const int half = w / 2, hh = h / 2;
     const Colour green (0xFF008000);
+
+    if (! isNote (slider.getName()))
+    {
+        // Nothing heard yet: an empty scale with its in-tune window, and a
+        // muted word instead of a note, so nothing reads as "in tune".
+        const Colour muted (0xFF969696);
+        g.setColour (paper);
+        g.fillRect (0, hh, w, hh);
+        const int m = (int) (0.02 * w);
+        g.setColour (muted);
+        g.fillRect (half + m, hh, 1, hh);
+        g.fillRect (half - m, hh, 1, hh);
+        g.setFont (EditorResources::sansFont (18.0f));
+        drawTextIn (g, noNoteText, 0, 0, w, hh, Justification::centred, 1);
+        return;
+    }
+
+    const double d = slider.getValue() / 50.0;
+    const double a = std::abs (d);
 
     g.setColour (a < 0.05 ? green : paper);
     g.fillRect (0, hh, w, hh);
@@ -778,6 +795,11 @@ void TunerLookAndFeel::drawLinearSlider (Graphics& g, int, int, int w, int h,
     g.setColour (ink);
     g.setFont (EditorResources::sansFont (25.0f));
     drawTextIn (g, slider.getName(), 0, 0, w, hh, Justification::centred, 1);
+}
+
+bool TunerLookAndFeel::isNote (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "Off";
 }
 
 //==============================================================================

@@ -113,6 +113,12 @@ public:
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
 
+    // Whether the meter's name (where the editor keeps the note) is a note:
+    // before the tuner has heard one it is empty, or the "Off" the window
+    // opens with. Without a note the meter shows no deviation at all.
+    static bool isNote (const juce::String& name);
+    static constexpr const char* noNoteText = "No note";
+
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
 

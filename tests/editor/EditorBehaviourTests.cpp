@@ -668,3 +668,26 @@ TEST (EditorMidiLearn, RightClickOpensTheMenuAndItsChoicesLearnAndForget)
     MidiMap::defaultFile().deleteFile();
     sharedMidiMap().setDefaults (p.getParameters());
 }
+
+TEST (EditorDisplays, TunerWithoutANoteShowsNoInTuneBar)
+{
+    // The tuner switched on, nothing played: the meter shows its no-note
+    // state, not a green bar that reads "in tune".
+    OpenEditor o;
+    auto& p = *o.processor;
+    setPlain (p, "tuner", 1.0f);
+    auto& e = o.open();
+    e.timerCallback();
+    ASSERT_TRUE (e.tunerMeter.isVisible());
+    EXPECT_FALSE (TunerLookAndFeel::isNote (e.tunerMeter.getName())) << e.tunerMeter.getName();
+    const auto image = e.tunerMeter.createComponentSnapshot (e.tunerMeter.getLocalBounds(), true, 1.0f);
+    int green = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 40)
+                ++green;
+        }
+    EXPECT_EQ (green, 0);
+}
