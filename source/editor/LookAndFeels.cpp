@@ -661,6 +661,39 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
 
     drawTextIn (g, text, (int) std::floor (0.15f * (float) w), 0, (int) std::floor (0.7f * (float) w), h,
                 Justification::centred, 2);
+
+    if (name.contains ("record"))
+    {
+        const auto light = looperLightArea (h);
+        switch ((int) button.getProperties()[looperStatusProperty])
+        {
+            case lightCountIn:
+                g.setColour (Colour (0xFFE08000));
+                g.drawEllipse (light.reduced (1.0f), 2.0f);
+                break;
+            case lightRecording:
+                g.setColour (Colour (0xFFE00000));
+                g.fillEllipse (light);
+                break;
+            case lightLooping:
+            {
+                Path arrow;
+                arrow.addTriangle (light.getX() + 1.0f, light.getY(), light.getRight(), light.getCentreY(),
+                                   light.getX() + 1.0f, light.getBottom());
+                g.setColour (Colour (0xFF008000));
+                g.fillPath (arrow);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+Rectangle<float> CommandLookAndFeel::looperLightArea (int h)
+{
+    // Between the "on" bar at the left edge and the text.
+    return { 9.0f, (float) h / 2.0f - 5.0f, 10.0f, 10.0f };
 }
 
 void CommandLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h,

@@ -96,6 +96,15 @@ public:
     // The number of lit segments of a level meter showing v (0 to 100).
     static int litMeterSegments (double v);
 
+    // The looper's state, which the editor keeps in the record button's
+    // properties under this name; the button shows it as a small light
+    // beside its text: an amber ring while it counts in, a red dot while it
+    // records, a green arrow while it loops, nothing when idle.
+    static constexpr const char* looperStatusProperty = "looperStatus";
+    enum LooperLight { lightOff = 0, lightCountIn, lightRecording, lightLooping };
+    // The light's place in a button of height h.
+    static juce::Rectangle<float> looperLightArea (int h);
+
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
 

@@ -77,6 +77,22 @@ int parseTypedNumber (const juce::String& text)
     return (int) (negative ? -n : n);
 }
 
+// The record button lights up with what the looper does.
+void showLooperStatus (juce::OwnedArray<juce::ToggleButton>& buttons, GravelmoorAudioProcessor::LooperStatus status)
+{
+    using Status = GravelmoorAudioProcessor::LooperStatus;
+    const int light = status == Status::countIn     ? CommandLookAndFeel::lightCountIn
+                    : status == Status::recording ? CommandLookAndFeel::lightRecording
+                    : status == Status::looping   ? CommandLookAndFeel::lightLooping
+                                                  : CommandLookAndFeel::lightOff;
+    for (auto* button : buttons)
+        if (button->getName() == "record" && (int) button->getProperties()[CommandLookAndFeel::looperStatusProperty] != light)
+        {
+            button->getProperties().set (CommandLookAndFeel::looperStatusProperty, light);
+            button->repaint();
+        }
+}
+
 struct NamedBounds
 {
     const char* id;
@@ -779,6 +795,8 @@ void GravelmoorAudioProcessorEditor::timerCallback()
     // restored state): place the pedals again.
     if (pedalLayoutInputs() != laidOutPedals)
         resized();
+
+    showLooperStatus (toggleButtons, processor.getLooperStatus());
 }
 
 //==============================================================================

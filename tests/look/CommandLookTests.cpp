@@ -220,6 +220,45 @@ TEST (TunerMeter, NoNoteShowsNoDeviation)
         EXPECT_TRUE (TunerLookAndFeel::isNote (note)) << note;
 }
 
+TEST (CommandButton, RecordButtonShowsTheLooper)
+{
+    // The light left of the text: an amber ring (its centre left clear)
+    // while counting in, a red dot while recording, a green arrow while
+    // looping, nothing when idle; the text stays "Stop".
+    CommandLookAndFeel lnf;
+    const auto amber = juce::Colour (0xFFE08000);
+    const auto red = juce::Colour (0xFFE00000);
+    const auto green = juce::Colour (0xFF008000);
+    struct Case { int light; juce::Colour colour, centre; };
+    const Case cases[] = {
+        { CommandLookAndFeel::lightOff, paper, paper },
+        { CommandLookAndFeel::lightCountIn, amber, paper },
+        { CommandLookAndFeel::lightRecording, red, red },
+        { CommandLookAndFeel::lightLooping, green, green },
+    };
+    const auto area = CommandLookAndFeel::looperLightArea (30);
+    for (const auto& c : cases)
+    {
+        auto button = makeToggle (lnf, "record", "record", true, 96, 30);
+        button->getProperties().set (CommandLookAndFeel::looperStatusProperty, c.light);
+        juce::Image image;
+        auto lines = recordText (*button, &image);
+        dump (image, "record_light_" + juce::String (c.light));
+        EXPECT_EQ (joined (lines), "Stop") << c.light;
+        const auto centre = area.getCentre().toInt();
+        EXPECT_TRUE (near (image.getPixelAt (centre.x, centre.y), c.centre, 24)) << c.light;
+        const int lit = countPixels (image, area.toNearestInt(), [&] (juce::Colour p) { return near (p, c.colour, 24); });
+        if (c.light == CommandLookAndFeel::lightOff)
+            EXPECT_EQ (lit, area.toNearestInt().getWidth() * area.toNearestInt().getHeight()) << "idle: plain paper";
+        else
+            EXPECT_GE (lit, 15) << c.light;
+        // Clear of the "on" bar and of the text.
+        EXPECT_GE (area.getX(), 5.0f);
+        for (const auto& line : lines)
+            EXPECT_GT (line.bounds.getX(), area.getRight());
+    }
+}
+
 TEST (ArrowButton, PointsTheWayThePedalMoves)
 {
     PreviousLookAndFeel previous;
