@@ -338,8 +338,23 @@ void GravelmoorAudioProcessor::runPlayer (Frame frame, const RhythmPlayer::HostT
     controls.record = settings.on (params.record);
     const bool running = rhythm.process (frame, controls);
     followedTempo.store ((float) rhythm.getFollowedTempo(), std::memory_order_relaxed);
+    looperStatus.store (static_cast<int> (looperStatusOf (rhythm.getLooper())), std::memory_order_relaxed);
     if (controls.play != running)
         writeBackValue (*params.play, running ? 1.0f : 0.0f);
+}
+
+GravelmoorAudioProcessor::LooperStatus GravelmoorAudioProcessor::looperStatusOf (const Looper& looper)
+{
+    if (! looper.hasTake())
+        return LooperStatus::idle;
+    if (looper.isRecording())
+        return LooperStatus::recording;
+    if (looper.isPlayingBack())
+        return LooperStatus::looping;
+    // The four clicked beats, and the moment before the first of them.
+    if (looper.isClicking() || looper.beatCounter() <= 4)
+        return LooperStatus::countIn;
+    return LooperStatus::idle;
 }
 
 void GravelmoorAudioProcessor::recoverStages()

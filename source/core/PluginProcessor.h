@@ -170,6 +170,14 @@ public:
     // (any thread): the window's tempo knob shows it.
     float getFollowedTempo() const { return followedTempo.load (std::memory_order_relaxed); }
 
+    // What the looper is doing, for the window (any thread): stored by the
+    // audio thread after every player block, so it is as old as the last
+    // block. A take that missed its memory records nothing and shows idle.
+    enum class LooperStatus : int { idle, countIn, recording, looping };
+    LooperStatus getLooperStatus() const { return static_cast<LooperStatus> (looperStatus.load (std::memory_order_relaxed)); }
+    static LooperStatus looperStatusOf (const Looper&);
+    std::atomic<int> looperStatus { static_cast<int> (LooperStatus::idle) };
+
 private:
     // What the host's play head reports for the block, moved on to the
     // piece starting `offset` samples into it.

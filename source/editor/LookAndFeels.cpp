@@ -2,8 +2,10 @@
 
 #include "EditorPaths.h"
 #include "EditorResources.h"
+#include "PedalComponents.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using juce::AffineTransform;
@@ -360,10 +362,6 @@ void AmpLookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int
             break;
         }
     }
-    g.setColour (black);
-    g.setFont (EditorResources::sansFont (12.0f));
-    drawTextIn (g, caption, 0, height, width, capH / 2, Justification::centred, 1);
-
     // Scale: eleven marks, the middle one longer.
     for (int k = 0; k <= 10; ++k)
     {
@@ -391,9 +389,22 @@ void AmpLookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int
         parts.capShadowOffset = { so, so };
         parts.capShadow.renderForRectangle (juce::DropShadow (black, 4, {}), { 0, 0, capW, capH });
     }
+    // The caption's line lies under the cap's lowest place (the bottom of
+    // the fader's area); the cap's shadow stops above it, so at the minimum
+    // neither the cap nor its shadow covers the caption.
+    const int captionTop = y + height;
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (0, 0, slider.getWidth(), captionTop);
+        g.setColour (black);
+        parts.capShadow.draw (g, parts.capShadowOffset, (float) capX, (float) capY);
+        g.drawImageAt (faderCap, capX, capY);
+    }
+
     g.setColour (black);
-    parts.capShadow.draw (g, parts.capShadowOffset, (float) capX, (float) capY);
-    g.drawImageAt (faderCap, capX, capY);
+    g.setFont (EditorResources::sansFont (12.0f));
+    const int margin = slider.getHeight() - captionTop;
+    drawTextIn (g, caption, 0, captionTop, width, margin >= 10 ? margin : capH / 2, Justification::centred, 1);
 }
 
 void AmpLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -524,10 +535,12 @@ void PedalLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h
         n.pointer = { cx - 0.0315f * fw / 2, fy + 0.275f * fh + 0.0315f * fw, 0.0315f * fw, 0.135f * fw };
     });
 
-    // Caption: the knob's name, in the toggle-button text colour.
-    g.setColour (findColour (juce::ToggleButton::textColourId));
-    g.setFont (EditorResources::sansFont (14.0f));
-    drawTextIn (g, slider.getComponentID(), 0, h - 16, w, 16, Justification::centred, 2);
+    // Caption: the knob's name, in the colour that reads on its pedal's body.
+    if (auto* view = slider.findParentComponentOfClass<PedalComponent>())
+        g.setColour (view->captionColour());
+    else
+        g.setColour (findColour (juce::ToggleButton::textColourId));
+    knobCaption (slider.getComponentID(), w, h).draw (g);
 
     e.base.draw (g);
 
@@ -544,6 +557,50 @@ void PedalLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h
     Path pointer;
     pointer.addRectangle (e.pointer);
     g.fillPath (pointer, AffineTransform::rotation (theta, e.cx, e.cy));
+}
+
+juce::GlyphArrangement PedalLookAndFeel::knobCaption (const juce::String& text, int w, int h)
+{
+    constexpr float oneLine = 14.0f, twoLines = 12.0f;
+    constexpr float narrowest = 0.7f; // the fitting's own limit
+    juce::GlyphArrangement caption;
+    const auto name = text.trim();
+    const auto font = EditorResources::sansFont (oneLine);
+    const int space = name.indexOfChar (' ');
+    if (space < 0 || font.getStringWidthFloat (name) * narrowest < (float) w)
+    {
+        caption.addFittedText (font, name, 0.0f, (float) (h - 16), (float) w, 16.0f, Justification::centred, 1);
+        return caption;
+    }
+
+    // Two lines, broken at the space that leaves the longer line shortest.
+    const auto small = EditorResources::sansFont (twoLines);
+    int breakAt = space;
+    float longest = std::numeric_limits<float>::max();
+    for (int i = space; i >= 0; i = name.indexOfChar (i + 1, ' '))
+    {
+        const float longer = juce::jmax (small.getStringWidthFloat (name.substring (0, i)),
+                                         small.getStringWidthFloat (name.substring (i + 1)));
+        if (longer < longest)
+        {
+            longest = longer;
+            breakAt = i;
+        }
+    }
+    const float top = (float) h - 2.0f * twoLines;
+    caption.addFittedText (small, name.substring (0, breakAt).trim(), 0.0f, top, (float) w, twoLines,
+                           Justification::centred, 1);
+    caption.addFittedText (small, name.substring (breakAt + 1).trim(), 0.0f, top + twoLines, (float) w, twoLines,
+                           Justification::centred, 1);
+    return caption;
+}
+
+void PedalLookAndFeel::drawScrollbar (Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                      bool vertical, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
+{
+    g.setColour (bar.findColour (juce::ScrollBar::trackColourId));
+    g.fillRect (bar.getLocalBounds());
+    LookAndFeel_V4::drawScrollbar (g, bar, x, y, width, height, vertical, thumbStart, thumbSize, isMouseOver, isMouseDown);
 }
 
 //==============================================================================
@@ -604,6 +661,39 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
 
     drawTextIn (g, text, (int) std::floor (0.15f * (float) w), 0, (int) std::floor (0.7f * (float) w), h,
                 Justification::centred, 2);
+
+    if (name.contains ("record"))
+    {
+        const auto light = looperLightArea (h);
+        switch ((int) button.getProperties()[looperStatusProperty])
+        {
+            case lightCountIn:
+                g.setColour (Colour (0xFFE08000));
+                g.drawEllipse (light.reduced (1.0f), 2.0f);
+                break;
+            case lightRecording:
+                g.setColour (Colour (0xFFE00000));
+                g.fillEllipse (light);
+                break;
+            case lightLooping:
+            {
+                Path arrow;
+                arrow.addTriangle (light.getX() + 1.0f, light.getY(), light.getRight(), light.getCentreY(),
+                                   light.getX() + 1.0f, light.getBottom());
+                g.setColour (Colour (0xFF008000));
+                g.fillPath (arrow);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+Rectangle<float> CommandLookAndFeel::looperLightArea (int h)
+{
+    // Between the "on" bar at the left edge and the text.
+    return { 9.0f, (float) h / 2.0f - 5.0f, 10.0f, 10.0f };
 }
 
 void CommandLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h,
@@ -695,10 +785,27 @@ TunerLookAndFeel::~TunerLookAndFeel() = default;
 void TunerLookAndFeel::drawLinearSlider (Graphics& g, int, int, int w, int h,
                                          float, float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const double d = slider.getValue() / 50.0;
-    const double a = std::abs (d);
     const int half = w / 2, hh = h / 2;
     const Colour green (0xFF008000);
+
+    if (! isNote (slider.getName()))
+    {
+        // Nothing heard yet: an empty scale with its in-tune window, and a
+        // muted word instead of a note, so nothing reads as "in tune".
+        const Colour muted (0xFF969696);
+        g.setColour (paper);
+        g.fillRect (0, hh, w, hh);
+        const int m = (int) (0.02 * w);
+        g.setColour (muted);
+        g.fillRect (half + m, hh, 1, hh);
+        g.fillRect (half - m, hh, 1, hh);
+        g.setFont (EditorResources::sansFont (18.0f));
+        drawTextIn (g, noNoteText, 0, 0, w, hh, Justification::centred, 1);
+        return;
+    }
+
+    const double d = slider.getValue() / 50.0;
+    const double a = std::abs (d);
 
     g.setColour (a < 0.05 ? green : paper);
     g.fillRect (0, hh, w, hh);
@@ -721,6 +828,11 @@ void TunerLookAndFeel::drawLinearSlider (Graphics& g, int, int, int w, int h,
     g.setColour (ink);
     g.setFont (EditorResources::sansFont (25.0f));
     drawTextIn (g, slider.getName(), 0, 0, w, hh, Justification::centred, 1);
+}
+
+bool TunerLookAndFeel::isNote (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "Off";
 }
 
 //==============================================================================

@@ -55,6 +55,18 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    // The pedal strips' scroll bars: the track is shaded in its track colour
+    // like the strip above it, so the bar reads as part of the strip.
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
+
+    // A knob's caption in a knob of width x height: one 14-pixel line at the
+    // bottom when the name fits (narrowed to 70 % at most); a longer name
+    // takes two 12-pixel lines, broken at the space nearest its middle,
+    // rather than shrinking to fit one.
+    static juce::GlyphArrangement knobCaption (const juce::String& text, int width, int height);
+
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
     juce::Image switchOn, switchOff;
@@ -84,6 +96,15 @@ public:
     // The number of lit segments of a level meter showing v (0 to 100).
     static int litMeterSegments (double v);
 
+    // The looper's state, which the editor keeps in the record button's
+    // properties under this name; the button shows it as a small light
+    // beside its text: an amber ring while it counts in, a red dot while it
+    // records, a green arrow while it loops, nothing when idle.
+    static constexpr const char* looperStatusProperty = "looperStatus";
+    enum LooperLight { lightOff = 0, lightCountIn, lightRecording, lightLooping };
+    // The light's place in a button of height h.
+    static juce::Rectangle<float> looperLightArea (int h);
+
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
 
@@ -100,6 +121,12 @@ public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
+
+    // Whether the meter's name (where the editor keeps the note) is a note:
+    // before the tuner has heard one it is empty, or the "Off" the window
+    // opens with. Without a note the meter shows no deviation at all.
+    static bool isNote (const juce::String& name);
+    static constexpr const char* noNoteText = "No note";
 
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use

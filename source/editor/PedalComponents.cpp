@@ -3,6 +3,8 @@
 #include "EditorResources.h"
 #include "pedals/Pedal.h"
 
+#include <cmath>
+
 //==============================================================================
 PedalComponent::PedalComponent()
     : bodyPngData (EditorResources::resource_UI_pedales_png.data),
@@ -33,6 +35,42 @@ bool PedalComponent::bodyColourForType (int type, juce::Colour& colour)
         return false;
     colour = bodyColours[type];
     return true;
+}
+
+namespace
+{
+    // Relative luminance as the contrast guidelines for text define it.
+    double relativeLuminance (juce::Colour c)
+    {
+        auto linear = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    }
+
+    double contrast (juce::Colour a, juce::Colour b)
+    {
+        const double la = relativeLuminance (a), lb = relativeLuminance (b);
+        return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+    }
+
+    const juce::Colour lightCaption { 0xFFFFFFFF };
+    const juce::Colour darkCaption { 0xFF1E2323 }; // the top bar's ink
+}
+
+juce::Colour PedalComponent::captionColourOn (juce::Colour body)
+{
+    return contrast (lightCaption, body) >= contrast (darkCaption, body) ? lightCaption : darkCaption;
+}
+
+juce::Colour PedalComponent::captionColour() const
+{
+    juce::Colour body;
+    if (pedal != nullptr && bodyColourForType (pedal->type, body))
+        return captionColourOn (body);
+    return lightCaption;
 }
 
 void PedalComponent::paint (juce::Graphics& g)

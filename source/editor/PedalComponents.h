@@ -32,6 +32,13 @@ public:
     // The body colour of a pedal type 0 to 6; false for any other type.
     static bool bodyColourForType (int type, juce::Colour& colour);
 
+    // The colour of the knob captions, which stand on the bare body: white
+    // on a dark body, dark ink on a light one (the grey compressor, the
+    // goldenrod tremolo), whichever stands out more. The name keeps its
+    // white, as every body darkens the band it stands on.
+    juce::Colour captionColour() const;
+    static juce::Colour captionColourOn (juce::Colour body);
+
 private:
     juce::Image bodyShadow;
     int scaledWidth = -1, scaledHeight = -1;

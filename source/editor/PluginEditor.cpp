@@ -49,7 +49,7 @@ const juce::Colour scrollThumb { 0xfff5f5f5 };
 const juce::Colour scrollTrack { 0x80000000 };
 
 constexpr int topBarHeight = 95;
-constexpr int stripY = 95, stripWidth = 645, stripHeight = 350;
+constexpr int stripY = 95, stripWidth = 645, stripHeight = 350, stripFrameHeight = 340;
 constexpr int stripContentWidth = 1500;
 constexpr int captionWidth = 25;
 constexpr int firstPedalX = 25, pedalGap = 20, pedalY = 5, pedalHeight = 320;
@@ -77,6 +77,18 @@ int parseTypedNumber (const juce::String& text)
     while (*t >= '0' && *t <= '9')
         n = juce::jmin (n * 10 + (long long) (t.getAndAdvance() - '0'), (long long) std::numeric_limits<int>::max());
     return (int) (negative ? -n : n);
+}
+
+// The record button lights up with what the looper does.
+void showLooperStatus (juce::Component& recordButton, GravelmoorAudioProcessor::LooperStatus status)
+{
+    using Status = GravelmoorAudioProcessor::LooperStatus;
+    const int light = status == Status::countIn     ? CommandLookAndFeel::lightCountIn
+                    : status == Status::recording ? CommandLookAndFeel::lightRecording
+                    : status == Status::looping   ? CommandLookAndFeel::lightLooping
+                                                  : CommandLookAndFeel::lightOff;
+    recordButton.getProperties().set (CommandLookAndFeel::looperStatusProperty, light);
+    recordButton.repaint();
 }
 
 struct NamedBounds
@@ -334,6 +346,8 @@ GravelmoorAudioProcessorEditor::~GravelmoorAudioProcessorEditor()
         button->setLookAndFeel (nullptr);
     for (auto* box : comboBoxes)
         box->setLookAndFeel (nullptr);
+    for (auto* viewport : { &pedalBoardViewport, &pedalLoopViewport })
+        viewport->getHorizontalScrollBar().setLookAndFeel (nullptr);
     tunerMeter.setLookAndFeel (nullptr);
 }
 
@@ -388,10 +402,12 @@ void GravelmoorAudioProcessorEditor::addComboBox (juce::RangedAudioParameter& pa
         box->setEditableText (false);
         box->setScrollWheelEnabled (true);
         colour (cabinetBackground, cabinetText, cabinetText, cabinetText, cabinetText, cabinetText);
+        // The two one-speaker cabinets differ in voice, not in layout, so
+        // they carry the renderer's names for them.
         box->addItem ("none", 1);
-        box->addItem ("1x15", 2);
+        box->addItem ("1x15 warm", 2);
         box->addItem ("4x10", 3);
-        box->addItem ("1x15", 4);
+        box->addItem ("1x15 growl", 4);
         box->addItem ("8x10", 5);
         // Nothing is selected only for a cabinet value that names no cabinet.
         box->setTextWhenNothingSelected ("none");
@@ -432,13 +448,18 @@ void GravelmoorAudioProcessorEditor::setUpStrip (juce::Viewport& viewport, juce:
 {
     content.setVisible (true);
     viewport.setViewedComponent (&content, false);
-    viewport.setBounds (x, stripY, stripWidth, stripHeight);
+    // The strip ends where the background's strip frame does, above the
+    // amplifier panel; its scroll bar takes the bottom of that frame, and the
+    // pedals fill the rest.
+    viewport.setBounds (x, stripY, stripWidth, stripFrameHeight);
     viewport.setScrollBarsShown (false, true);
     viewport.setScrollBarThickness (10);
+    content.setSize (content.getWidth(), viewport.getMaximumVisibleHeight());
     auto& bar = viewport.getHorizontalScrollBar();
     bar.setColour (juce::ScrollBar::thumbColourId, scrollThumb);
     bar.setColour (juce::ScrollBar::trackColourId, scrollTrack);
     bar.setColour (juce::ScrollBar::backgroundColourId, scrollTrack);
+    bar.setLookAndFeel (&pedalLook);
 
     // Children of the viewport itself, so they stay put while the pedals scroll.
     left.setBounds (0, 0, captionWidth, stripHeight);
@@ -637,11 +658,12 @@ juce::Rectangle<int> GravelmoorAudioProcessorEditor::pedalKnobBounds (int knobCo
         case 4: return { knob % 2 == 0 ? 10 : 80, knob < 2 ? 50 : 120, w, h };
         default:
         {
-            // Rows of two, one, two, one ... knobs.
+            // Rows of two, one, two, one ... knobs, close enough that the
+            // third row's captions end above the pedal's name band (216).
             const int group = knob / 3, inGroup = knob % 3;
             const int row = 2 * group + (inGroup == 2 ? 1 : 0);
             const int x = inGroup == 0 ? 10 : inGroup == 1 ? 110 : 60;
-            return { x, 40 + 50 * row, w, h };
+            return { x, 40 + 45 * row, w, h };
         }
     }
 }
@@ -826,6 +848,13 @@ void GravelmoorAudioProcessorEditor::timerCallback()
     // restored state): place the pedals again.
     if (pedalLayoutInputs() != laidOutPedals)
         resized();
+
+    // Only a new looper state repaints the record button.
+    if (const auto status = processor.getLooperStatus(); status != shownLooperStatus)
+    {
+        shownLooperStatus = status;
+        showLooperStatus (*parameterControls.getUnchecked (recordIndex), status);
+    }
 
     // A size the user dragged to is kept once the mouse is let go.
     if (scaleChanged && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())

@@ -154,6 +154,7 @@ private:
     int tempoIndex = -1, pedalboardIndex = -1, tunerIndex = -1, recordBeatsIndex = -1, recordIndex = -1;
     float shownTempo = -1.0f, shownDeviation = 0.0f;
     int shownRecording = -1;
+    GravelmoorAudioProcessor::LooperStatus shownLooperStatus = GravelmoorAudioProcessor::LooperStatus::idle;
     int controlUpdateCount = 0, paintCount = 0;
 
     // The parameter behind a control, or null for a control that has none

@@ -518,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P (Editor, EditorUnlistedValues,
                                              Unlisted { "cab", 13, 0, "none" },
                                              Unlisted { "cab", 6, 0, "none" },
                                              Unlisted { "cab", 1, 1, "none" },
-                                             Unlisted { "cab", 4, 4, "1x15" },
+                                             Unlisted { "cab", 4, 4, "1x15 growl" },
+                                             Unlisted { "cab", 2, 2, "1x15 warm" },
                                              Unlisted { "playerStyle", 9, 0, "9" },
                                              Unlisted { "playerStyle", 11, 0, "11" },
                                              Unlisted { "playerStyle", 12, 12, "Jazz groove 2" },
@@ -667,3 +668,98 @@ TEST (EditorMidiLearn, RightClickOpensTheMenuAndItsChoicesLearnAndForget)
     MidiMap::defaultFile().deleteFile();
     sharedMidiMap().setDefaults (p.getParameters());
 }
+
+TEST (EditorDisplays, TunerWithoutANoteShowsNoInTuneBar)
+{
+    // The tuner switched on, nothing played: the meter shows its no-note
+    // state, not a green bar that reads "in tune".
+    OpenEditor o;
+    auto& p = *o.processor;
+    setPlain (p, "tuner", 1.0f);
+    auto& e = o.open();
+    e.timerCallback();
+    ASSERT_TRUE (e.tunerMeter.isVisible());
+    EXPECT_FALSE (TunerLookAndFeel::isNote (e.tunerMeter.getName())) << e.tunerMeter.getName();
+    const auto image = e.tunerMeter.createComponentSnapshot (e.tunerMeter.getLocalBounds(), true, 1.0f);
+    int green = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 40)
+                ++green;
+        }
+    EXPECT_EQ (green, 0);
+}
+
+namespace
+{
+using LooperStatus = GravelmoorAudioProcessor::LooperStatus;
+
+struct LooperCase
+{
+    const char* what;
+    bool record;
+    double seconds;          // played with record as given
+    double secondsAfterOff;  // then played with record off, when > 0
+    LooperStatus status;
+    int light;
+};
+
+class EditorLooperStatus : public ::testing::TestWithParam<LooperCase>
+{
+};
+
+void PrintTo (const LooperCase& c, std::ostream* os) { *os << c.what; }
+
+void playSilence (GravelmoorAudioProcessor& p, double seconds)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < (int) (seconds * 48000.0) / block; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST_P (EditorLooperStatus, RecordButtonShowsWhatTheLooperDoes)
+{
+    // At 120 BPM a take of four beats counts in from 0 to 2 s, records from
+    // 2 to 4 s and loops from then on. Rendered offline, so the take waits
+    // for its memory and the timeline does not depend on the machine.
+    const auto c = GetParam();
+    OpenEditor o;
+    auto& p = *o.processor;
+    setPlain (p, "playerTempo", 120.0f);
+    setPlain (p, "recordBeats", 4.0f);
+    setPlain (p, "play", 1.0f);
+    setPlain (p, "record", c.record ? 1.0f : 0.0f);
+    p.setNonRealtime (true);
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    playSilence (p, c.seconds);
+    if (c.secondsAfterOff > 0.0)
+    {
+        setPlain (p, "record", 0.0f);
+        playSilence (p, c.secondsAfterOff);
+    }
+    EXPECT_EQ (p.getLooperStatus(), c.status);
+
+    auto& e = o.open();
+    e.timerCallback();
+    auto* record = controlOf<juce::ToggleButton> (e, p, "record");
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ ((int) record->getProperties()[CommandLookAndFeel::looperStatusProperty], c.light);
+    p.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Editor, EditorLooperStatus,
+    ::testing::Values (LooperCase { "idle, record off", false, 1.0, 0.0, LooperStatus::idle, CommandLookAndFeel::lightOff },
+                       LooperCase { "counting in", true, 1.0, 0.0, LooperStatus::countIn, CommandLookAndFeel::lightCountIn },
+                       LooperCase { "recording", true, 3.0, 0.0, LooperStatus::recording, CommandLookAndFeel::lightRecording },
+                       LooperCase { "looping", true, 5.0, 0.0, LooperStatus::looping, CommandLookAndFeel::lightLooping },
+                       LooperCase { "idle again, record off", true, 5.0, 0.5, LooperStatus::idle, CommandLookAndFeel::lightOff }));

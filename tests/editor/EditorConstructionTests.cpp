@@ -245,7 +245,11 @@ TEST (EditorConstruction, ComboBoxesListTheirEntries)
     auto* beats = controlOf<juce::ComboBox> (e, p, "recordBeats");
     ASSERT_TRUE (cab != nullptr && style != nullptr && beats != nullptr);
 
-    EXPECT_EQ (entriesOf (*cab), (std::vector<Entry> { { 1, "none" }, { 2, "1x15" }, { 3, "4x10" }, { 4, "1x15" }, { 5, "8x10" } }));
+    EXPECT_EQ (entriesOf (*cab), (std::vector<Entry> { { 1, "none" }, { 2, "1x15 warm" }, { 3, "4x10" }, { 4, "1x15 growl" }, { 5, "8x10" } }));
+    // Every cabinet reads differently in the list (the renderer's names).
+    for (int i = 0; i < cab->getNumItems(); ++i)
+        for (int j = i + 1; j < cab->getNumItems(); ++j)
+            EXPECT_NE (cab->getItemText (i), cab->getItemText (j)) << "items " << i << " and " << j;
 
     std::vector<Entry> styles;
     for (int s = 1; s <= grooveStyleCount; ++s)
@@ -356,10 +360,13 @@ TEST (EditorConstruction, TunerMeterStripsViewsAndLinks)
     for (const auto& strip : strips)
     {
         auto& v = *strip.viewport;
-        EXPECT_EQ (v.getBounds(), juce::Rectangle<int> (strip.x, 95, 645, 350));
+        // Down to the end of the background's strip frame (y 435), above
+        // the amplifier panel; the pedals fill what the scroll bar leaves.
+        EXPECT_EQ (v.getBounds(), juce::Rectangle<int> (strip.x, 95, 645, 340));
         EXPECT_EQ (v.getViewedComponent(), strip.content);
         EXPECT_EQ (strip.content->getWidth(), 1500);
-        EXPECT_EQ (strip.content->getHeight(), 350);
+        EXPECT_EQ (strip.content->getHeight(), 330);
+        EXPECT_EQ (strip.content->getHeight(), v.getMaximumVisibleHeight()) << "no vertical scrolling";
         EXPECT_FALSE (v.isVisible());
         EXPECT_EQ (v.getParentComponent(), &e);
         EXPECT_FALSE (v.isVerticalScrollBarShown());
@@ -369,6 +376,7 @@ TEST (EditorConstruction, TunerMeterStripsViewsAndLinks)
         EXPECT_EQ (bar.findColour (juce::ScrollBar::thumbColourId).getARGB(), 0xfff5f5f5u);
         EXPECT_EQ (bar.findColour (juce::ScrollBar::trackColourId).getARGB(), 0x80000000u);
         EXPECT_EQ (bar.findColour (juce::ScrollBar::backgroundColourId).getARGB(), 0x80000000u);
+        EXPECT_EQ (&bar.getLookAndFeel(), &e.pedalLook) << "the track shaded like the strip";
 
         auto& left = e.stripTitles[title++];
         auto& right = e.stripTitles[title++];

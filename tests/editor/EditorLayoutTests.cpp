@@ -78,7 +78,7 @@ struct PedalPlace
 // The default chain: slots 0, 4, 5 before the amplifier, 1, 2, 3 in the loop.
 const PedalPlace defaultPedals[] = {
     { 0, true, 25, 150, { { 10, 50 }, { 80, 50 }, { 45, 120 } }, 50, 110 },
-    { 4, true, 195, 180, { { 10, 40 }, { 110, 40 }, { 60, 90 }, { 10, 140 }, { 110, 140 } }, 65, 140 },
+    { 4, true, 195, 180, { { 10, 40 }, { 110, 40 }, { 60, 85 }, { 10, 130 }, { 110, 130 } }, 65, 140 },
     { 5, true, 395, 150, { { 10, 50 }, { 80, 50 }, { 45, 120 } }, 50, 110 },
     { 1, false, 25, 150, { { 10, 50 }, { 80, 50 }, { 10, 120 }, { 80, 120 } }, 50, 110 },
     { 2, false, 195, 120, { { 30, 50 }, { 30, 120 } }, 35, 80 },
@@ -117,6 +117,69 @@ TEST (EditorLayout, PedalsByChainPositionAndSide)
         EXPECT_EQ (e.pedalSwitches[place.slot][0]->getBounds(), juce::Rectangle<int> (place.switchX, 255, 50, 50));
         EXPECT_EQ (e.previousButtons[place.slot][0]->getBounds(), juce::Rectangle<int> (10, 10, 30, 30));
         EXPECT_EQ (e.nextButtons[place.slot][0]->getBounds(), juce::Rectangle<int> (place.nextX, 10, 30, 30));
+    }
+}
+
+TEST (EditorLayout, KnobCaptionsEndAboveTheNameBand)
+{
+    // The band is found in the painted body (the rows markedly darker than
+    // the face above them), so a change of picture or of layout is caught.
+    Pedal bare;
+    bare.init (4);
+    bare.displayName = {};
+    PedalComponent body;
+    body.setPedal (&bare);
+    body.setBounds (0, 0, 180, 320);
+    const auto image = body.createComponentSnapshot (body.getLocalBounds(), true, 1.0f);
+    auto rowBrightness = [&] (int y)
+    {
+        float sum = 0.0f;
+        for (int x = 20; x < 160; ++x)
+            sum += image.getPixelAt (x, y).getBrightness();
+        return sum / 140.0f;
+    };
+    const float face = rowBrightness (160);
+    int bandTop = -1;
+    for (int y = 150; y < 270 && bandTop < 0; ++y)
+        if (rowBrightness (y) < 0.7f * face)
+            bandTop = y;
+    ASSERT_GT (bandTop, 200) << "no name band found";
+    ASSERT_LT (bandTop, 230);
+
+    OpenEditor o;
+    auto& e = o.open();
+    for (int s = 0; s < 6; ++s)
+    {
+        const auto& pedal = o.processor->getPedal (s);
+        for (int k = 0; k < pedal.knobCount; ++k)
+        {
+            const auto knob = e.pedalKnobs[s][k]->getBounds();
+            const auto caption = PedalLookAndFeel::knobCaption (pedal.knobNames[k], knob.getWidth(), knob.getHeight())
+                                     .getBoundingBox (0, -1, true)
+                                     .translated ((float) knob.getX(), (float) knob.getY());
+            EXPECT_LE (caption.getBottom(), (float) bandTop) << pedal.displayName << ": " << pedal.knobNames[k];
+            EXPECT_GE (caption.getY(), 48.0f) << "on the body";
+        }
+    }
+}
+
+TEST (EditorLayout, StripScrollBarsStayInTheStrips)
+{
+    // The background's strip frame ends at y 435, where the amplifier panel
+    // begins: each strip's scroll bar lies inside its strip, above that.
+    OpenEditor o;
+    auto& e = o.open();
+    setPlain (*o.processor, "pedalboard", 1.0f);
+    e.timerCallback();
+    for (auto* viewport : { &e.pedalBoardViewport, &e.pedalLoopViewport })
+    {
+        auto& bar = viewport->getHorizontalScrollBar();
+        ASSERT_TRUE (bar.isVisible());
+        const auto inWindow = e.getLocalArea (&bar, bar.getLocalBounds());
+        EXPECT_TRUE (viewport->getBounds().contains (inWindow)) << inWindow.toString();
+        EXPECT_LE (inWindow.getBottom(), 435) << inWindow.toString();
+        EXPECT_GE (inWindow.getY(), 95 + 320) << "below the pedals";
+        EXPECT_EQ (inWindow.getHeight(), 10);
     }
 }
 

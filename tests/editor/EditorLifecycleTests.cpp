@@ -340,7 +340,7 @@ TEST (EditorPrepare, StateRestoredOnTheMessageThreadWhileAudioRuns)
         pumpFor (5);
     host.join();
     pumpUntilIdle();
-    EXPECT_EQ (shown (*controlOf<juce::ComboBox> (e, p, "cab")), "1x15");
+    EXPECT_EQ (shown (*controlOf<juce::ComboBox> (e, p, "cab")), "1x15 warm");
     audio.stop();
 }
 

@@ -72,6 +72,16 @@ TEST (EditorPictures, ScenesShowWhatTheyAreAbout)
 
     // Recording greys the tempo knob out.
     EXPECT_GT (meanDifference (defaults, recording, tempoKnob), 1.0);
+
+    // The strips and their scroll bars end above the amplifier panel: its
+    // top edge looks the same with the pedal board shown.
+    EXPECT_LT (meanDifference (defaults, pedals, { 0, 435, 1300, 15 }), 1.0);
+
+    // The record button's light: red while the take records, none at rest.
+    const auto light = CommandLookAndFeel::looperLightArea (30).getCentre().toInt() + juce::Point<int> (810, 16);
+    auto isRed = [] (juce::Colour c) { return c.getRed() > 180 && c.getGreen() < 80 && c.getBlue() < 80; };
+    EXPECT_TRUE (isRed (recording.getPixelAt (light.x, light.y))) << recording.getPixelAt (light.x, light.y).toDisplayString (true);
+    EXPECT_FALSE (isRed (defaults.getPixelAt (light.x, light.y)));
 }
 
 TEST (EditorPictures, PaintingTwiceGivesTheSamePicture)

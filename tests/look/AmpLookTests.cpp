@@ -117,10 +117,11 @@ TEST (AmpFader, BandCaptionsReadTheBandFrequency)
             auto lines = recordText (*slider);
             ASSERT_EQ (lines.size(), 1u) << name;
             EXPECT_EQ (lines[0].text, captions[band - 1]) << name;
-            // Below the scale: the fader's area ends at 118 (JUCE keeps a
-            // 12-pixel thumb margin), the caption band is 106 to 121.
-            EXPECT_GE (lines[0].bounds.getY(), 106.0f) << name;
-            EXPECT_LE (lines[0].bounds.getY(), 121.0f) << name;
+            // Below the cap's lowest place: the fader's area ends at 118
+            // (JUCE keeps a 12-pixel thumb margin), the caption's line is
+            // 118 to 130, its baseline within it.
+            EXPECT_GE (lines[0].bounds.getY(), 124.0f) << name;
+            EXPECT_LE (lines[0].bounds.getY(), 130.0f) << name;
             EXPECT_EQ (lines[0].colour, juce::Colours::black) << name;
         }
     }
@@ -174,6 +175,45 @@ TEST (AmpFader, CapRunsFromTheBottomMarkToTheTopMark)
         if (isBlackInk (image.getPixelAt (1, y)))
             ++longMarks;
     EXPECT_EQ (longMarks, 1);
+}
+
+TEST (AmpFader, CapNeverCoversTheCaption)
+{
+    // The caption's pixels are the same with the cap at the bottom, the
+    // middle and the top of its travel: nothing of the cap or its shadow
+    // reaches them.
+    AmpLookAndFeel lnf;
+    for (const char* name : { "cleanEQ1", "cleanEQ9", "driveEQ5" })
+    {
+        auto draw = [&] (double value)
+        {
+            auto slider = makeSlider (lnf, { name, "", juce::Slider::LinearVertical, 40, 130, 0.0, 1.0, value });
+            juce::Image image;
+            auto lines = recordText (*slider, &image);
+            return std::make_pair (image, lines);
+        };
+        const auto [atMaximum, maximumLines] = draw (1.0);
+        ASSERT_EQ (maximumLines.size(), 1u) << name;
+        // The caption's digits: from its baseline up by their height (about
+        // three quarters of the font's), down to the fader's bottom.
+        const int top = (int) std::ceil (maximumLines[0].bounds.getY() - 0.8f * maximumLines[0].fontHeight);
+        const juce::Rectangle<int> line (0, top, 40, 130 - top);
+        const auto ink = maskOf (atMaximum, line, isBlackInk);
+        EXPECT_GT (ink.inkCount(), 10) << name;
+        for (double value : { 0.0, 0.5 })
+        {
+            const auto [image, lines] = draw (value);
+            dump (image, juce::String ("fader_caption_") + name + "_" + juce::String (value));
+            ASSERT_EQ (lines.size(), 1u) << name;
+            EXPECT_EQ (lines[0].bounds, maximumLines[0].bounds) << name << " at " << value;
+            int differing = 0;
+            for (int y = line.getY(); y < line.getBottom(); ++y)
+                for (int x = line.getX(); x < line.getRight(); ++x)
+                    if (image.getPixelAt (x, y) != atMaximum.getPixelAt (x, y))
+                        ++differing;
+            EXPECT_EQ (differing, 0) << name << " at " << value;
+        }
+    }
 }
 
 TEST (AmpSwitch, CaptionsAndPicture)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace looktest;
 
 namespace
@@ -186,6 +188,75 @@ TEST (TunerMeter, BarAndWindowByDeviation)
     draw (-50.0, "C", image);
     EXPECT_EQ (image.getPixelAt (0, 40), red);
     EXPECT_EQ (image.getPixelAt (200, 40), juce::Colours::white);
+}
+
+TEST (TunerMeter, NoNoteShowsNoDeviation)
+{
+    // Before the tuner has heard a note the meter's name is empty, or the
+    // "Off" the window opens with; whatever the value, nothing is green or
+    // coloured: an empty scale and a muted word.
+    TunerLookAndFeel lnf;
+    auto coloured = [] (juce::Colour c)
+    {
+        return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) - std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 40;
+    };
+    struct Case { const char* name; double deviation; };
+    for (const auto& c : { Case { "", 0.0 }, Case { "Off", 0.0 }, Case { "Off", 30.0 }, Case { "", -50.0 } })
+    {
+        auto slider = makeSlider (lnf, { c.name, "TunerVM", juce::Slider::LinearHorizontal, 220, 50, -50.0, 50.0, c.deviation });
+        juce::Image image;
+        auto lines = recordText (*slider, &image);
+        dump (image, "tuner_no_note_" + juce::String (c.deviation));
+        EXPECT_EQ (countPixels (image, image.getBounds(), coloured), 0) << "'" << c.name << "' " << c.deviation;
+        EXPECT_EQ (image.getPixelAt (20, 40), paper);
+        EXPECT_EQ (image.getPixelAt (180, 40), paper);
+        EXPECT_EQ (joined (lines), "Nonote");
+        for (const auto& line : lines)
+            EXPECT_NE (line.colour, ink) << "muted, not the colour of a note";
+    }
+    EXPECT_FALSE (TunerLookAndFeel::isNote (""));
+    EXPECT_FALSE (TunerLookAndFeel::isNote ("Off"));
+    for (auto note : { "E", "A#", "C" })
+        EXPECT_TRUE (TunerLookAndFeel::isNote (note)) << note;
+}
+
+TEST (CommandButton, RecordButtonShowsTheLooper)
+{
+    // The light left of the text: an amber ring (its centre left clear)
+    // while counting in, a red dot while recording, a green arrow while
+    // looping, nothing when idle; the text stays "Stop".
+    CommandLookAndFeel lnf;
+    const auto amber = juce::Colour (0xFFE08000);
+    const auto red = juce::Colour (0xFFE00000);
+    const auto green = juce::Colour (0xFF008000);
+    struct Case { int light; juce::Colour colour, centre; };
+    const Case cases[] = {
+        { CommandLookAndFeel::lightOff, paper, paper },
+        { CommandLookAndFeel::lightCountIn, amber, paper },
+        { CommandLookAndFeel::lightRecording, red, red },
+        { CommandLookAndFeel::lightLooping, green, green },
+    };
+    const auto area = CommandLookAndFeel::looperLightArea (30);
+    for (const auto& c : cases)
+    {
+        auto button = makeToggle (lnf, "record", "record", true, 96, 30);
+        button->getProperties().set (CommandLookAndFeel::looperStatusProperty, c.light);
+        juce::Image image;
+        auto lines = recordText (*button, &image);
+        dump (image, "record_light_" + juce::String (c.light));
+        EXPECT_EQ (joined (lines), "Stop") << c.light;
+        const auto centre = area.getCentre().toInt();
+        EXPECT_TRUE (near (image.getPixelAt (centre.x, centre.y), c.centre, 24)) << c.light;
+        const int lit = countPixels (image, area.toNearestInt(), [&] (juce::Colour p) { return near (p, c.colour, 24); });
+        if (c.light == CommandLookAndFeel::lightOff)
+            EXPECT_EQ (lit, area.toNearestInt().getWidth() * area.toNearestInt().getHeight()) << "idle: plain paper";
+        else
+            EXPECT_GE (lit, 15) << c.light;
+        // Clear of the "on" bar and of the text.
+        EXPECT_GE (area.getX(), 5.0f);
+        for (const auto& line : lines)
+            EXPECT_GT (line.bounds.getX(), area.getRight());
+    }
 }
 
 TEST (ArrowButton, PointsTheWayThePedalMoves)

@@ -33,7 +33,7 @@ TEST (ShippedFonts, EveryEmbeddedPictureDecodesAtItsSize)
 {
     struct Case { const EditorResources::Blob* blob; int w, h; };
     const Case cases[] = {
-        { &EditorResources::resource_UI_fond3_png, 1943, 1093 },
+        { &EditorResources::resource_UI_fond3_png, 2600, 1460 }, // twice the window: sharp at 200 %
         { &EditorResources::resource_jack_png, 58, 60 },
         { &EditorResources::resource_UI_logo_black_png, 626, 279 },
         { &EditorResources::resource_UI_pedales_png, 300, 560 },

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace looktest;
 
 TEST (PedalKnob, SixtyByEightyGeometry)
@@ -237,5 +240,135 @@ TEST (PedalStrips, DarkenTheBackgroundByHalf)
         EXPECT_TRUE (near (image.getPixelAt (700, 175), juce::Colour (0xFF643210), 2));
         // Corner size 2: the very corner pixel is only partly covered.
         EXPECT_NE (image.getPixelAt (0, 0), image.getPixelAt (700, 175));
+    }
+}
+
+namespace
+{
+    // Relative luminance and contrast ratio as the guidelines for readable
+    // text define them.
+    double relativeLuminance (juce::Colour c)
+    {
+        auto linear = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    }
+
+    double contrastRatio (double a, double b)
+    {
+        return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+    }
+
+    double meanLuminance (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += relativeLuminance (image.getPixelAt (x, y));
+        return sum / (double) (area.getWidth() * area.getHeight());
+    }
+}
+
+TEST (PedalKnob, CaptionsKeepAReadableSize)
+{
+    // Names that fit stay one 14-pixel line; longer ones take two 12-pixel
+    // lines under the knob's body instead of shrinking into one.
+    PedalLookAndFeel lnf;
+    struct Case { const char* name; const char* lines; float fontHeight; };
+    const Case cases[] = {
+        { "Mix", "Mix", 14.0f },
+        { "RoomSize", "RoomSize", 14.0f },
+        { "Reflection Factor", "Reflection|Factor", 12.0f },
+        { "Early/Late Mix", "Early/LateMix", 14.0f }, // fits, narrowed
+        { "Dry Wet Balance", "DryWet|Balance", 12.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto slider = makeSlider (lnf, { "PEDAL_test", c.name, juce::Slider::RotaryHorizontalVerticalDrag, 60, 80, 0.0, 1.0, 0.5 });
+        auto lines = recordText (*slider);
+        EXPECT_EQ (joined (lines), c.lines) << c.name;
+        for (const auto& line : lines)
+            EXPECT_FLOAT_EQ (line.fontHeight, c.fontHeight) << c.name;
+    }
+
+    // Every knob of every pedal: lines at least 11 pixels high (a glyph's
+    // box is its font's height), inside the knob and below its body (which
+    // ends 16 pixels under the centre at y 40).
+    for (int type = 0; type <= 6; ++type)
+    {
+        Pedal pedal;
+        pedal.init (type);
+        for (int k = 0; k < pedal.knobCount; ++k)
+        {
+            auto caption = PedalLookAndFeel::knobCaption (pedal.knobNames[k], 60, 80);
+            ASSERT_GT (caption.getNumGlyphs(), 0) << pedal.knobNames[k];
+            for (int i = 0; i < caption.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = caption.getGlyph (i);
+                if (glyph.isWhitespace())
+                    continue;
+                const auto box = glyph.getBounds();
+                EXPECT_GE (box.getHeight(), 11.0f) << pedal.knobNames[k];
+                EXPECT_GE (box.getX(), -0.5f) << pedal.knobNames[k];
+                EXPECT_LE (box.getRight(), 60.5f) << pedal.knobNames[k];
+                EXPECT_GE (box.getY(), 56.0f) << pedal.knobNames[k];
+                EXPECT_LE (box.getBottom(), 80.5f) << pedal.knobNames[k];
+            }
+        }
+    }
+}
+
+TEST (PedalBody, CaptionsAndNameStandOutFromTheBody)
+{
+    // Measured on the painted body, texture and shading included: the knob
+    // captions against the bare face where the knobs stand, the name
+    // against its band (contrast ratio 4.5 at least, the guideline for
+    // normal text).
+    const juce::Rectangle<int> face { 15, 60, 120, 145 };
+    const juce::Rectangle<int> band { 15, 218, 120, 26 };
+    for (int type = 0; type <= 6; ++type)
+    {
+        Pedal pedal;
+        pedal.init (type);
+        pedal.displayName = {}; // the bare band
+        PedalComponent view;
+        view.setPedal (&pedal);
+        view.setBounds (0, 0, 150, 320);
+        auto image = render (view);
+        dump (image, "pedal_bare_" + juce::String (type));
+
+        const double captionContrast = contrastRatio (relativeLuminance (view.captionColour()), meanLuminance (image, face));
+        EXPECT_GE (captionContrast, 4.5) << "type " << type;
+        const double nameContrast = contrastRatio (relativeLuminance (juce::Colours::white), meanLuminance (image, band));
+        EXPECT_GE (nameContrast, 4.5) << "type " << type;
+    }
+
+    // A knob on a pedal takes its caption colour from the pedal: dark on the
+    // light-grey compressor body, white on the black one.
+    PedalLookAndFeel lnf;
+    for (int type : { 4, 6 })
+    {
+        Pedal pedal;
+        pedal.init (type);
+        PedalComponent view;
+        view.setPedal (&pedal);
+        view.setBounds (0, 0, 150, 320);
+        auto knob = makeSlider (lnf, { "PEDAL_test", "Gain", juce::Slider::RotaryHorizontalVerticalDrag, 60, 80, 0.0, 1.0, 0.5 });
+        knob->setTopLeftPosition (10, 50);
+        view.addAndMakeVisible (*knob);
+        auto lines = recordText (view);
+        bool found = false;
+        for (const auto& line : lines)
+            if (line.text == "Gain")
+            {
+                found = true;
+                EXPECT_EQ (line.colour, view.captionColour()) << "type " << type;
+            }
+        EXPECT_TRUE (found) << "type " << type;
+        EXPECT_EQ (view.captionColour() == juce::Colours::white, type == 6);
+        view.removeChildComponent (knob.get());
     }
 }

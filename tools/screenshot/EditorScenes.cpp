@@ -23,12 +23,10 @@ void set (GravelmoorAudioProcessor& p, const juce::String& id, float plain)
 }
 
 // A low E (41.2 Hz, the open string of a four-string bass) with a few
-// harmonics, played for `seconds`: the meters and the tuner have something
-// to show.
-void playLowE (GravelmoorAudioProcessor& p, double seconds)
+// harmonics, played for `seconds` on a prepared processor (its phase starts
+// at 0 on every call): the meters and the tuner have something to show.
+void keepPlayingLowE (GravelmoorAudioProcessor& p, double seconds)
 {
-    p.setPlayConfigDetails (2, 2, sceneRate, sceneBlock);
-    p.prepareToPlay (sceneRate, sceneBlock);
     juce::AudioBuffer<float> buffer (2, sceneBlock);
     juce::MidiBuffer midi;
     const double w = 2.0 * juce::MathConstants<double>::pi * 41.2 / sceneRate;
@@ -45,6 +43,14 @@ void playLowE (GravelmoorAudioProcessor& p, double seconds)
         }
         p.processBlock (buffer, midi);
     }
+}
+
+// The same, on a processor prepared here first.
+void playLowE (GravelmoorAudioProcessor& p, double seconds)
+{
+    p.setPlayConfigDetails (2, 2, sceneRate, sceneBlock);
+    p.prepareToPlay (sceneRate, sceneBlock);
+    keepPlayingLowE (p, seconds);
 }
 
 void defaults (GravelmoorAudioProcessor&) {}
@@ -72,6 +78,10 @@ void recording (GravelmoorAudioProcessor& p)
     playLowE (p, 0.5);
     set (p, "play", 1.0f);
     set (p, "record", 1.0f);
+    // Past the four counted-in beats (2.5 s at 96 BPM) into the take. As an
+    // offline render, the take waits for its memory rather than missing it.
+    p.setNonRealtime (true);
+    keepPlayingLowE (p, 3.0);
 }
 } // namespace
 
