@@ -28,6 +28,22 @@ namespace
         return juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     }
 
+    // Draws `scaled` (a picture at its design size) at (x, y); where a
+    // physical pixel is smaller than a design pixel (a larger window, a HiDPI
+    // screen) the full-size `source` is drawn into the same place instead, so
+    // the picture stays sharp. At 100 % it is the design-size copy, as ever.
+    void drawPicture (Graphics& g, const Image& source, const Image& scaled, int x, int y)
+    {
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.001f && source.isValid())
+        {
+            const Graphics::ScopedSaveState state (g);
+            g.setImageResamplingQuality (Graphics::highResamplingQuality);
+            g.drawImage (source, Rectangle<float> ((float) x, (float) y, (float) scaled.getWidth(), (float) scaled.getHeight()));
+        }
+        else
+            g.drawImageAt (scaled, x, y);
+    }
+
     Image scaledCopy (const Image& source, int width, int height, Graphics::ResamplingQuality quality)
     {
         if (source.isNull() || width <= 0 || height <= 0)
@@ -231,6 +247,7 @@ AmpLookAndFeel::AmpLookAndFeel()
 
     // The fader cap is drawn at 30 % of its pixel size; scale it once here.
     auto cap = EditorResources::loadImage (EditorResources::resource_keyGuiComponent_vsb_png);
+    faderCapSource = cap;
     faderCap = scaledCopy (cap, (int) ((float) cap.getWidth() * 0.3f), (int) ((float) cap.getHeight() * 0.3f),
                            Graphics::mediumResamplingQuality);
 
@@ -398,7 +415,7 @@ void AmpLookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int
         g.reduceClipRegion (0, 0, slider.getWidth(), captionTop);
         g.setColour (black);
         parts.capShadow.draw (g, parts.capShadowOffset, (float) capX, (float) capY);
-        g.drawImageAt (faderCap, capX, capY);
+        drawPicture (g, faderCapSource, faderCap, capX, capY);
     }
 
     g.setColour (black);
@@ -437,7 +454,8 @@ void AmpLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& button, 
             switchDownScaled = scaledCopy (switchDown, pw, ph, Graphics::mediumResamplingQuality);
         }
         g.setColour (black);
-        g.drawImageAt (button.getToggleState() ? switchUpScaled : switchDownScaled, 0, 30);
+        const bool up = button.getToggleState();
+        drawPicture (g, up ? switchUp : switchDown, up ? switchUpScaled : switchDownScaled, 0, 30);
     }
 }
 
@@ -472,8 +490,9 @@ void PedalLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& button
         switchOffScaled = scaledCopy (switchOff, pw, ph, Graphics::mediumResamplingQuality);
     }
     g.setColour (black);
-    g.drawImageAt (button.getToggleState() ? switchOnScaled : switchOffScaled,
-                   box.getX() + (box.getWidth() - pw) / 2, box.getY() + (box.getHeight() - ph) / 2);
+    const bool on = button.getToggleState();
+    drawPicture (g, on ? switchOn : switchOff, on ? switchOnScaled : switchOffScaled,
+                 box.getX() + (box.getWidth() - pw) / 2, box.getY() + (box.getHeight() - ph) / 2);
 }
 
 void PedalLookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int w, int h,

@@ -33,7 +33,7 @@ public:
 
 private:
     std::shared_ptr<void> fonts; // keeps the shipped fonts in use
-    juce::Image switchUp, switchDown, faderCap;
+    juce::Image switchUp, switchDown, faderCap, faderCapSource;
     // The switch pictures scaled to the last button size drawn.
     juce::Image switchUpScaled, switchDownScaled;
     std::unique_ptr<EditorLookDetail::AmpCache> cache;

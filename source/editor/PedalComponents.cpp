@@ -115,7 +115,19 @@ void PedalComponent::paint (juce::Graphics& g)
     // The picture's transparent parts let the body colour show.
     g.setOpacity (1.0f);
     if (bodyImage.isValid())
-        g.drawImageAt (bodyImage, 0, 40);
+    {
+        // Finer pixels than the design's (a larger window, a HiDPI screen):
+        // the picture as generated, resampled once to them, stays sharp.
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.001f)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (juce::ImageCache::getFromMemory (bodyPngData, bodyPngSize),
+                         juce::Rectangle<float> (0.0f, 40.0f, (float) bodyImage.getWidth(), (float) bodyImage.getHeight()));
+        }
+        else
+            g.drawImageAt (bodyImage, 0, 40);
+    }
 
     if (pedal != nullptr)
     {

@@ -140,6 +140,8 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
 
     backgroundImage = EditorResources::loadImage (EditorResources::resource_UI_fond3_png);
     backgroundSource = backgroundImage;
+    jackSource = jackImage;
+    logoSource = logoImage;
     jackImage = EditorResources::loadImage (EditorResources::resource_jack_png);
     logoImage = EditorResources::loadImage (EditorResources::resource_UI_logo_black_png);
 
@@ -777,18 +779,25 @@ void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
     // A physical pixel smaller than a design pixel (a larger window, a
     // HiDPI screen, a host's scale): the full-resolution picture, resampled
     // once to the screen's pixels, instead of the design-size one enlarged.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.001f)
+    const bool finerThanDesign = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.001f;
+    if (finerThanDesign)
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (backgroundSource, juce::Rectangle<float> (0.0f, 0.0f, (float) windowWidth, (float) windowHeight));
+        g.drawImage (jackSource, juce::Rectangle<float> (80.0f, 540.0f, 46.0f, 48.0f));
     }
     else
+    {
         g.drawImageAt (backgroundImage, 0, 0);
-    g.drawImageAt (jackImage, 80, 540);
+        g.drawImageAt (jackImage, 80, 540);
+    }
 
     logoImage = logoImage.rescaled (100, 45, juce::Graphics::highResamplingQuality);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.drawImageAt (logoImage, 1180, 10);
+    if (finerThanDesign)
+        g.drawImage (logoSource, juce::Rectangle<float> (1180.0f, 10.0f, 100.0f, 45.0f));
+    else
+        g.drawImageAt (logoImage, 1180, 10);
 
     g.setColour (whiteSmoke);
     g.drawFittedText ("V" JucePlugin_VersionString, 860, 360, 130, 20, juce::Justification::topLeft, 1);

@@ -98,7 +98,7 @@ public:
     juce::Image backgroundImage;
     // The background as generated, twice the design size: drawn when a
     // physical pixel is smaller than a design pixel, so 200 % stays sharp.
-    juce::Image backgroundSource;
+    juce::Image backgroundSource, jackSource, logoSource;
     juce::Image jackImage;
     juce::Image logoImage;
 
