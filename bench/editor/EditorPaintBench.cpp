@@ -1,6 +1,6 @@
-// Painting the editor window: a full paint, and the repaints of one 33 ms
-// timer tick (the two level meters and the tuner meter), at the defaults and
-// with the pedal board shown. Run under an X display (xvfb-run).
+// Painting the editor window: a full paint (at 100 % and 200 %), and the
+// repaints of one 33 ms timer tick (the two level meters and the tuner
+// meter), at the defaults and with the pedal board shown. Run under an X display (xvfb-run).
 //
 // GRAVELMOOR_PAINT_DUMP=folder also writes the painted window of each case
 // as PNG there, to look at.
@@ -63,7 +63,7 @@ namespace
     // the background picture, which later paints reuse).
     struct OpenWindow
     {
-        explicit OpenWindow (bool pedalBoardShown)
+        explicit OpenWindow (bool pedalBoardShown, float scale = 1.0f)
         {
             processor = std::make_unique<GravelmoorAudioProcessor>();
             processor->setPlayConfigDetails (2, 2, 48000.0, 512);
@@ -74,6 +74,7 @@ namespace
                 setPlain (*processor, "tuner", 1.0f);
             }
             editor.reset (dynamic_cast<GravelmoorAudioProcessorEditor*> (processor->createEditor()));
+            editor->setUserScale (scale, false);
             editor->timerCallback();
             // The strips follow the "pedalboard" switch on the tick; made
             // visible here as well so the case measures what it names.
@@ -124,10 +125,10 @@ namespace
         juce::Image window;
     };
 
-    void fullPaint (benchmark::State& state, bool pedalBoardShown)
+    void fullPaint (benchmark::State& state, bool pedalBoardShown, float scale)
     {
-        OpenWindow w (pedalBoardShown);
-        w.dump (pedalBoardShown ? "window-pedalboard" : "window-defaults");
+        OpenWindow w (pedalBoardShown, scale);
+        w.dump (juce::String (pedalBoardShown ? "window-pedalboard-" : "window-defaults-") + juce::String (juce::roundToInt (scale * 100)));
         const long before = allocations.load();
         for (auto _ : state)
         {
@@ -167,7 +168,7 @@ namespace
                                                             benchmark::Counter::kAvgIterations);
     }
 
-    // The first paint after the window opens scales the 1943 x 1093
+    // The first paint after the window opens scales the 2600 x 1460
     // background picture down to the window: once per window.
     void firstPaint (benchmark::State& state)
     {
@@ -190,8 +191,10 @@ namespace
     }
 }
 
-BENCHMARK_CAPTURE (fullPaint, defaults, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (fullPaint, pedalBoardShown, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (fullPaint, defaults, false, 1.0f)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (fullPaint, pedalBoardShown, true, 1.0f)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (fullPaint, defaults200, false, 2.0f)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (fullPaint, pedalBoardShown200, true, 2.0f)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTick, defaults, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTick, pedalBoardShown, true)->Unit (benchmark::kMillisecond);
 BENCHMARK (firstPaint)->Unit (benchmark::kMillisecond)->Iterations (5);
