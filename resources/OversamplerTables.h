@@ -8,5 +8,8 @@
 // twice it, stage 2 between twice and four times it.
 constexpr int halfband1Count = 8;
 constexpr int halfband2Count = 4;
+// The way up and down delays what it passes by 5.053 working-rate samples at
+// 0 Hz (and within a twentieth of a sample of that up to 2 kHz): rounded.
+constexpr int cascadeDelay = 5;
 extern const float halfband1[halfband1Count];
 extern const float halfband2[halfband2Count];

@@ -29,6 +29,15 @@ The number of coefficients is the smallest that reaches the stopband
 attenuation asked for; the response is checked in double precision from the
 rounded float coefficients.
 
+The way up and back down (stage 1 up, stage 2 up, stage 2 down, stage 1
+down) delays what it passes by a nearly constant number of working-rate
+samples below a few kHz: each all-pass section delays 0 Hz by (1 - a) /
+(1 + a) samples of its rate, and in band the pair of one stage follows its
+even branch twice. The header gives that delay rounded to whole samples
+(cascadeDelay): a stage that adds a copy of its input that took the way up
+and down to the input itself delays the input by as much, so that the two
+parts of the sum stay in phase.
+
 Usage: design_oversampler.py [--out-dir DIR]   (default: resources/ beside tools/)
 """
 
@@ -133,6 +142,16 @@ def build():
     return stage1, stage2
 
 
+def cascade_delay_samples(stage1, stage2):
+    """Delay at 0 Hz of stage 1 up, stage 2 up, stage 2 down, stage 1 down,
+    in working-rate samples: each stage's pair follows its even branch twice
+    (the odd branch with the z^-1 gives the same in band), stage 2 at twice
+    the rate."""
+    def branch(coefs):
+        return sum((1.0 - a) / (1.0 + a) for a in coefs[0::2])
+    return 2.0 * branch(stage1) + branch(stage2)
+
+
 def literal(v):
     text = str(np.float32(v))  # shortest text that reads back as the same float
     if '.' not in text and 'e' not in text:
@@ -151,6 +170,9 @@ HEADER = '''\
 // twice it, stage 2 between twice and four times it.
 constexpr int halfband1Count = %d;
 constexpr int halfband2Count = %d;
+// The way up and down delays what it passes by %.3f working-rate samples at
+// 0 Hz (and within a twentieth of a sample of that up to 2 kHz): rounded.
+constexpr int cascadeDelay = %d;
 extern const float halfband1[halfband1Count];
 extern const float halfband2[halfband2Count];
 '''
@@ -174,7 +196,8 @@ def source(stage1, stage2):
 def write(out_dir):
     stage1, stage2 = build()
     with open(os.path.join(out_dir, 'OversamplerTables.h'), 'w', newline='\n') as f:
-        f.write(HEADER % (len(stage1), len(stage2)))
+        delay = cascade_delay_samples([float(a) for a in stage1], [float(a) for a in stage2])
+        f.write(HEADER % (len(stage1), len(stage2), delay, int(round(delay))))
     with open(os.path.join(out_dir, 'OversamplerTables.cpp'), 'w', newline='\n') as f:
         f.write(source(stage1, stage2))
 

@@ -89,6 +89,26 @@ class DesignTest(unittest.TestCase):
         # frequency.
         self.assertGreaterEqual(tool.PASS2 * 2.0, tool.PASS1 - 1e-12)
 
+    def test_cascade_delay_is_the_way_up_and_downs_delay_below_two_kilohertz(self):
+        # In band, one stage's way up and down is (A0(z)^2 + z^-1 A1(z)^2) / 2
+        # at its lower rate; stage 2's sits inside stage 1's at twice the
+        # working rate. Its phase delay below 2 kHz is what a stage delays
+        # its input by to add a copy that took the way.
+        def pair(coefs, w):
+            z1 = np.exp(-1j * w)
+            branches = [np.ones_like(z1), np.ones_like(z1)]
+            for i, a in enumerate(coefs):
+                branches[i % 2] = branches[i % 2] * (a + z1) / (1.0 + a * z1)
+            return 0.5 * (branches[0] ** 2 + z1 * branches[1] ** 2)
+
+        s1, s2 = self.stages
+        w = 2 * np.pi * np.linspace(20.0, 2000.0, 100) / 44100.0
+        h = pair(s1, w) * pair(s2, w / 2)
+        delay = -np.unwrap(np.angle(h)) / w
+        self.assertLess(np.max(np.abs(delay - tool.cascade_delay_samples(s1, s2))), 0.05)
+        self.assertLess(np.max(np.abs(delay - round(tool.cascade_delay_samples(s1, s2)))), 0.1)
+        self.assertLess(np.max(np.abs(20 * np.log10(np.abs(h)))), 1e-3)
+
     def test_passband_reaches_twenty_kilohertz_at_44100(self):
         self.assertAlmostEqual(tool.PASS1 * 88200.0, 20000.0, places=6)
 
