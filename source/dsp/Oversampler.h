@@ -26,33 +26,26 @@ public:
     template <typename Shape>
     void process (float* x, int n, Shape&& shape)
     {
-        if (n <= 0)
-            return;
-        if (! running)
-        {
-            float settled = x[0];
-            shape (&settled, 1);
-            settle (x[0], settled);
-        }
-        for (int start = 0; start < n; start += chunk)
-        {
-            const int count = n - start < chunk ? n - start : chunk;
-            float* in = x + start;
-            for (int i = 0; i < count; ++i)
-            {
-                float pair[2];
-                up1.interpolate (in[i], pair);
-                up2.interpolate (pair[0], fast + 4 * i);
-                up2.interpolate (pair[1], fast + 4 * i + 2);
-            }
-            shape (fast, 4 * count);
-            for (int i = 0; i < count; ++i)
-            {
-                const float a = down2.decimate (fast[4 * i], fast[4 * i + 1]);
-                const float b = down2.decimate (fast[4 * i + 2], fast[4 * i + 3]);
-                in[i] = down1.decimate (a, b);
-            }
-        }
+        section<false> (x, nullptr, n, noSide, noJoin, shape);
+    }
+
+    // The same for a stage that adds a shaped copy of its input (`side`, a
+    // band taken from it) to it ahead of the main shaper. The side goes up
+    // through filters of its own, through `sideShape (float*, int)` at four
+    // times the rate and all the way down again, so the main shaper sees
+    // only the band below the working Nyquist frequency of it, as on the
+    // plain path. The way up and down delays it by cascadeDelay samples
+    // below a few kHz, so x is delayed as much (always, the side present or
+    // not, so that a side switched on or off does not move the stream);
+    // `join (float* x, const float* side, int count)` adds the two in phase,
+    // and the sum goes through `shape` at four times the rate. The side may
+    // be null (no side input); sideShape may overwrite what it is given. A
+    // side input that was absent in the last call starts settled on its
+    // first sample.
+    template <typename SideShape, typename Join, typename Shape>
+    void process (float* x, float* side, int n, SideShape&& sideShape, Join&& join, Shape&& shape)
+    {
+        section<true> (x, side, n, sideShape, join, shape);
     }
 
     // Shapes n samples in place at the setting asked for: `high` through the
@@ -68,6 +61,26 @@ public:
     template <typename Shape>
     void run (float* x, int n, bool high, Shape&& shape)
     {
+        runSection<false> (x, nullptr, n, high, noSide, noJoin, shape);
+    }
+
+    // run() with a side input, as process() takes it; the plain path is
+    // sideShape, join and shape in turn at the working rate.
+    template <typename SideShape, typename Join, typename Shape>
+    void run (float* x, float* side, int n, bool high, SideShape&& sideShape, Join&& join, Shape&& shape)
+    {
+        runSection<true> (x, side, n, high, sideShape, join, shape);
+    }
+
+    // About 2.7 ms at 48 kHz: long enough that the move between the paths is
+    // far smaller than a note's own sample-to-sample steps, short enough to
+    // follow the switch at once.
+    static constexpr int fadeLength = 128;
+
+private:
+    template <bool delayed, typename SideShape, typename Join, typename Shape>
+    void runSection (float* x, float* side, int n, bool high, SideShape&& sideShape, Join&& join, Shape&& shape)
+    {
         if (n <= 0)
             return;
         const int target = high ? fadeLength : 0;
@@ -79,10 +92,16 @@ public:
         if (position == target)
         {
             if (high)
-                process (x, n, shape);
+                section<delayed> (x, side, n, sideShape, join, shape);
             else
             {
                 running = false;
+                sideRunning = false;
+                if (side != nullptr)
+                {
+                    sideShape (side, n);
+                    join (x, side, n);
+                }
                 shape (x, n);
             }
             return;
@@ -92,10 +111,18 @@ public:
         {
             const int count = n - start < chunk ? n - start : chunk;
             float* in = x + start;
+            float* s = side != nullptr ? side + start : nullptr;
             for (int i = 0; i < count; ++i)
                 plain[i] = in[i];
+            if (s != nullptr)
+            {
+                for (int i = 0; i < count; ++i)
+                    plainSide[i] = s[i];
+                sideShape (plainSide, count);
+                join (plain, plainSide, count);
+            }
             shape (plain, count);
-            process (in, count, shape);
+            section<delayed> (in, s, count, sideShape, join, shape);
             for (int i = 0; i < count; ++i)
             {
                 if (position != target)
@@ -111,23 +138,42 @@ public:
         // Back on plain: the filters' state is left behind, and the next fade
         // to high starts them settled on its first sample.
         if (position == 0)
+        {
             running = false;
+            sideRunning = false;
+        }
     }
 
-    // About 2.7 ms at 48 kHz: long enough that the move between the paths is
-    // far smaller than a note's own sample-to-sample steps, short enough to
-    // follow the switch at once.
-    static constexpr int fadeLength = 128;
+public:
 
     // Sets every filter as if the input had been `in` and the shaper's output
     // `out` for ever: a held value passes the all-pass sections unchanged.
-    void settle (float in, float out)
+    void settle (float in, float out) { settle (in, in, out); }
+
+
+    // The same for a stage with a side input: `in` is held in the delay
+    // of its input, `joined` (the input with the side's shaped value added)
+    // in the main up-sampler.
+    void settle (float in, float joined, float out)
     {
-        up1.settle (in);
-        up2.settle (in);
+        for (float& v : dry)
+            v = in;
+        up1.settle (joined);
+        up2.settle (joined);
         down2.settle (out);
         down1.settle (out);
         running = true;
+    }
+
+    // Sets the side input's filters as if it had been `in`, and its shaper's
+    // output `out`, for ever.
+    void settleSide (float in, float out)
+    {
+        sideUp1.settle (in);
+        sideUp2.settle (in);
+        sideDown2.settle (out);
+        sideDown1.settle (out);
+        sideRunning = true;
     }
 
     // The next block starts settled on its own first sample, at the setting
@@ -136,19 +182,89 @@ public:
     void stop()
     {
         running = false;
+        sideRunning = false;
         fresh = true;
     }
     bool isRunning() const { return running; }
 
+    // A side input's filters count only while it runs: the next one to
+    // start settles them afresh.
     bool isFinite() const
     {
-        return up1.isFinite() && up2.isFinite() && down2.isFinite() && down1.isFinite();
+        return up1.isFinite() && up2.isFinite() && down2.isFinite() && down1.isFinite()
+            && dryIsFinite()
+            && (! sideRunning || (sideUp1.isFinite() && sideUp2.isFinite() && sideDown2.isFinite() && sideDown1.isFinite()));
     }
 
 private:
+    static constexpr int chunk = 64;
+
+    template <bool delayed, typename SideShape, typename Join, typename Shape>
+    void section (float* x, float* side, int n, SideShape&& sideShape, Join&& join, Shape&& shape)
+    {
+        if (n <= 0)
+            return;
+        if (side == nullptr)
+            sideRunning = false;
+        else if (! sideRunning)
+        {
+            float shaped = side[0];
+            sideShape (&shaped, 1);
+            settleSide (side[0], shaped);
+        }
+        if (! running)
+        {
+            float joined = x[0];
+            if (side != nullptr)
+            {
+                float shaped = side[0];
+                sideShape (&shaped, 1);
+                join (&joined, &shaped, 1);
+            }
+            float settled = joined;
+            shape (&settled, 1);
+            settle (x[0], joined, settled);
+        }
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = n - start < chunk ? n - start : chunk;
+            float* in = x + start;
+            if (delayed)
+                for (int i = 0; i < count; ++i)
+                {
+                    const float v = dry[dryAt];
+                    dry[dryAt] = in[i];
+                    in[i] = v;
+                    dryAt = dryAt + 1 == cascadeDelay ? 0 : dryAt + 1;
+                }
+            if (side != nullptr)
+            {
+                float* s = side + start;
+                sideUp1.interpolate (s, count, half);
+                sideUp2.interpolate (half, 2 * count, fast);
+                sideShape (fast, 4 * count);
+                sideDown2.decimate (fast, 2 * count, half);
+                sideDown1.decimate (half, count, s);
+                join (in, s, count);
+            }
+            up1.interpolate (in, count, half);
+            up2.interpolate (half, 2 * count, fast);
+            shape (fast, 4 * count);
+            down2.decimate (fast, 2 * count, half);
+            down1.decimate (half, count, in);
+        }
+    }
+
+    static void noSide (float*, int) {}
+    static void noJoin (float*, const float*, int) {}
+
     // One half-band filter between a rate and twice it: branch 0 takes the
     // even coefficients, branch 1 the odd ones, each a chain of first-order
-    // all-pass sections (a + z^-1) / (1 + a z^-1) at the lower rate.
+    // all-pass sections (a + z^-1) / (1 + a z^-1) at the lower rate. A block
+    // goes through one section of both branches at a time, with the
+    // section's state held in registers: the two branches are independent
+    // chains the processor overlaps. Each sample sees the same arithmetic in
+    // the same order as one taken on its own.
     template <int count>
     struct Halfband
     {
@@ -163,31 +279,58 @@ private:
 
         explicit Halfband (const float* table) : coefficients (table) {}
 
-        float branch (std::size_t b, float x)
+        // Runs n samples of s0 through branch 0 and of s1 through branch 1,
+        // in place.
+        void branches (float* s0, float* s1, int n)
         {
             for (std::size_t k = 0; k < perBranch; ++k)
             {
-                const float y = coefficients[b + 2 * k] * (x - y1[b][k]) + x1[b][k];
-                x1[b][k] = x;
-                y1[b][k] = y;
-                x = y;
+                const float a0 = coefficients[2 * k], a1 = coefficients[2 * k + 1];
+                float x10 = x1[0][k], y10 = y1[0][k], x11 = x1[1][k], y11 = y1[1][k];
+                for (int i = 0; i < n; ++i)
+                {
+                    const float u0 = s0[i], u1 = s1[i];
+                    y10 = a0 * (u0 - y10) + x10;
+                    y11 = a1 * (u1 - y11) + x11;
+                    x10 = u0;
+                    x11 = u1;
+                    s0[i] = y10;
+                    s1[i] = y11;
+                }
+                x1[0][k] = x10, y1[0][k] = y10, x1[1][k] = x11, y1[1][k] = y11;
             }
-            return x;
         }
 
-        // One sample in, two out at twice the rate.
-        void interpolate (float x, float* out)
+        // n samples in, 2 n out at twice the rate (n up to 2 chunk).
+        void interpolate (const float* in, int n, float* out)
         {
-            out[0] = branch (0, x);
-            out[1] = branch (1, x);
+            float s0[2 * chunk], s1[2 * chunk];
+            for (int i = 0; i < n; ++i)
+                s0[i] = s1[i] = in[i];
+            branches (s0, s1, n);
+            for (int i = 0; i < n; ++i)
+            {
+                out[2 * i] = s0[i];
+                out[2 * i + 1] = s1[i];
+            }
         }
 
-        // Two samples in (even, then odd), one out at half the rate.
-        float decimate (float even, float odd)
+        // 2 n samples in (even, odd, ...), n out at half the rate (n up to
+        // 2 chunk).
+        void decimate (const float* in, int n, float* out)
         {
-            const float y = (branch (0, even) + delayed) * 0.5f;
-            delayed = branch (1, odd);
-            return y;
+            float s0[2 * chunk], s1[2 * chunk];
+            for (int i = 0; i < n; ++i)
+            {
+                s0[i] = in[2 * i];
+                s1[i] = in[2 * i + 1];
+            }
+            branches (s0, s1, n);
+            for (int i = 0; i < n; ++i)
+            {
+                out[i] = (s0[i] + delayed) * 0.5f;
+                delayed = s1[i];
+            }
         }
 
         void settle (float v)
@@ -208,13 +351,27 @@ private:
         }
     };
 
-    static constexpr int chunk = 64;
-
     Halfband<halfband1Count> up1 { halfband1 }, down1 { halfband1 };
     Halfband<halfband2Count> up2 { halfband2 }, down2 { halfband2 };
+    Halfband<halfband1Count> sideUp1 { halfband1 }, sideDown1 { halfband1 };
+    Halfband<halfband2Count> sideUp2 { halfband2 }, sideDown2 { halfband2 };
+    float half[2 * chunk] = {};
+    // The delay of x in a section with a side input.
+    float dry[cascadeDelay] = {};
+    int dryAt = 0;
     float fast[4 * chunk] = {};
     float plain[chunk] = {};
+    float plainSide[chunk] = {};
     bool running = false;
+    bool sideRunning = false;
+
+    bool dryIsFinite() const
+    {
+        float sum = 0.0f;
+        for (float v : dry)
+            sum += v * 0.0f;
+        return sum == 0.0f;
+    }
     // run(): how far the output has moved from the plain path (0) to the
     // oversampled one (fadeLength); fresh until the first block after
     // construction or a stop.

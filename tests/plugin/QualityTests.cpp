@@ -83,6 +83,13 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
     for (int high = 0; high < 2; ++high)
     {
         auto p = preparedWithProgram (c.rate, c.program, high != 0);
+        // The chorus and tremolo modulate and the delay repeats the note's
+        // onset: sidebands and echoes that are not harmonics in either
+        // setting and would bury what folds back. They shape nothing, so the
+        // table measures every program with them bypassed (only chorus-bass
+        // and dub-delay use them); every saturating stage keeps its setting.
+        for (const char* id : { "PEDAL_CHORUS199", "PEDAL_TREMOLO399", "PEDAL_Delay499" })
+            setPlain (*p, id, 0.0f);
         const auto out = renderNote (*p, c.rate, f0, c.pure, settle + span, 512);
         db[high] = inharmonicDb (out.data() + settle, span, f0, (int) c.rate);
     }
@@ -102,10 +109,7 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
 std::vector<AliasCase> aliasCases()
 {
     std::vector<AliasCase> cases;
-    // chorus-bass and dub-delay are left out: their modulation and their
-    // echoes of the note's start are not harmonics either, in both settings.
     for (int program = 0; program < FactoryPresets::count(); ++program)
-        if (FactoryPresets::name (program) != "chorus-bass" && FactoryPresets::name (program) != "dub-delay")
         for (double rate : { 44100.0, 48000.0 })
             for (bool pure : { true, false })
                 cases.push_back ({ program, rate, pure });
@@ -120,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P (Presets, QualityAliasing, ::testing::ValuesIn (aliasCa
                           });
 
 //==============================================================================
-// Small signals: "High" keeps the chain's gain and tone below 2 kHz (the
-// boost off: its parallel path would add the oversampler's phase shift near
-// 2 kHz to a sum with the dry signal).
+// Small signals: "High" keeps the chain's gain and tone below 2 kHz, with
+// the boost off and on (its shaped band is summed with the dry signal: if
+// only one of the two went through the oversampler's filters, their phase
+// shift near 2 kHz would change the sum by about 0.35 dB).
 
 TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
 {
+    for (bool boost : { false, true })
     for (double rate : { 44100.0, 48000.0 })
         for (double hz : { 41.2, 98.0, 196.0, 523.3, 1000.0, 1975.0 })
         {
@@ -134,6 +140,8 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
             {
                 auto p = makePrepared (rate, 2, 2, 512);
                 setPlain (*p, "quality", high ? 1.0f : 0.0f);
+                for (const char* id : { "boost1", "boost2" })
+                    setPlain (*p, id, boost ? 1.0f : 0.0f);
                 juce::AudioBuffer<float> buffer (2, 512);
                 juce::MidiBuffer midi;
                 const int total = (int) rate * 2;
@@ -156,7 +164,8 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
                 const double det = ss * cc - sc * sc;
                 amplitude[high] = std::hypot ((xs * cc - xc * sc) / det, (xc * ss - xs * sc) / det);
             }
-            EXPECT_NEAR (20.0 * std::log10 (amplitude[1] / amplitude[0]), 0.0, 0.1) << hz << " Hz at " << rate;
+            EXPECT_NEAR (20.0 * std::log10 (amplitude[1] / amplitude[0]), 0.0, 0.1)
+                << hz << " Hz at " << rate << (boost ? ", boost on" : ", boost off");
         }
 }
 
