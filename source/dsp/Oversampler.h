@@ -2,7 +2,14 @@
 
 #include <cstddef>
 
+#include "Lanes.h"
 #include "OversamplerTables.h"
+
+#if GRAVELMOOR_VECTOR_LANES
+using HalfbandOps = VectorOps;
+#else
+using HalfbandOps = PortableOps;
+#endif
 
 // Runs a memoryless shaper at four times the rate of the stream around it:
 // up-sample by two twice, shape, then low-pass and halve the rate twice. The
@@ -260,93 +267,88 @@ private:
 
     // One half-band filter between a rate and twice it: branch 0 takes the
     // even coefficients, branch 1 the odd ones, each a chain of first-order
-    // all-pass sections (a + z^-1) / (1 + a z^-1) at the lower rate. A block
-    // goes through one section of both branches at a time, with the
-    // section's state held in registers: the two branches are independent
-    // chains the processor overlaps. Each sample sees the same arithmetic in
-    // the same order as one taken on its own.
+    // all-pass sections (a + z^-1) / (1 + a z^-1) at the lower rate. The two
+    // branches run side by side in the lanes of one vector (lanes 0 and 1;
+    // 2 and 3 have a coefficient of 0 and only carry copies), so a section
+    // of both costs the instructions of one. Each lane does the scalar
+    // arithmetic in the scalar order, so the vector changes no result.
     template <int count>
     struct Halfband
     {
         static_assert (count % 2 == 0, "both branches hold the same number of sections");
         static constexpr std::size_t perBranch = (std::size_t) count / 2;
-        const float* coefficients;
-        float x1[2][perBranch] = {};
-        float y1[2][perBranch] = {};
+        using Ops = HalfbandOps;
+        using F = Ops::F;
+        F a[perBranch];
+        F x1[perBranch];
+        F y1[perBranch];
         // Branch 1's output for the odd input sample of the last pair: the
         // decimator's z^-1.
         float delayed = 0.0f;
 
-        explicit Halfband (const float* table) : coefficients (table) {}
-
-        // Runs n samples of s0 through branch 0 and of s1 through branch 1,
-        // in place.
-        void branches (float* s0, float* s1, int n)
+        explicit Halfband (const float* table)
         {
             for (std::size_t k = 0; k < perBranch; ++k)
             {
-                const float a0 = coefficients[2 * k], a1 = coefficients[2 * k + 1];
-                float x10 = x1[0][k], y10 = y1[0][k], x11 = x1[1][k], y11 = y1[1][k];
-                for (int i = 0; i < n; ++i)
-                {
-                    const float u0 = s0[i], u1 = s1[i];
-                    y10 = a0 * (u0 - y10) + x10;
-                    y11 = a1 * (u1 - y11) + x11;
-                    x10 = u0;
-                    x11 = u1;
-                    s0[i] = y10;
-                    s1[i] = y11;
-                }
-                x1[0][k] = x10, y1[0][k] = y10, x1[1][k] = x11, y1[1][k] = y11;
+                const float lanes[4] = { table[2 * k], table[2 * k + 1], 0.0f, 0.0f };
+                a[k] = Ops::load (lanes);
+                x1[k] = y1[k] = Ops::splat (0.0f);
             }
         }
 
-        // n samples in, 2 n out at twice the rate (n up to 2 chunk).
+        // One sample of each branch through its sections.
+        F step (F u)
+        {
+            for (std::size_t k = 0; k < perBranch; ++k)
+            {
+                const F y = Ops::add (Ops::mul (a[k], Ops::sub (u, y1[k])), x1[k]);
+                x1[k] = u;
+                y1[k] = y;
+                u = y;
+            }
+            return u;
+        }
+
+        // n samples in, 2 n out at twice the rate.
         void interpolate (const float* in, int n, float* out)
         {
-            float s0[2 * chunk], s1[2 * chunk];
-            for (int i = 0; i < n; ++i)
-                s0[i] = s1[i] = in[i];
-            branches (s0, s1, n);
             for (int i = 0; i < n; ++i)
             {
-                out[2 * i] = s0[i];
-                out[2 * i + 1] = s1[i];
+                float lanes[4];
+                Ops::store (lanes, step (Ops::splat (in[i])));
+                out[2 * i] = lanes[0];
+                out[2 * i + 1] = lanes[1];
             }
         }
 
-        // 2 n samples in (even, odd, ...), n out at half the rate (n up to
-        // 2 chunk).
+        // 2 n samples in (even, odd, ...), n out at half the rate.
         void decimate (const float* in, int n, float* out)
         {
-            float s0[2 * chunk], s1[2 * chunk];
             for (int i = 0; i < n; ++i)
             {
-                s0[i] = in[2 * i];
-                s1[i] = in[2 * i + 1];
-            }
-            branches (s0, s1, n);
-            for (int i = 0; i < n; ++i)
-            {
-                out[i] = (s0[i] + delayed) * 0.5f;
-                delayed = s1[i];
+                float lanes[4] = { in[2 * i], in[2 * i + 1], 0.0f, 0.0f };
+                Ops::store (lanes, step (Ops::load (lanes)));
+                out[i] = (lanes[0] + delayed) * 0.5f;
+                delayed = lanes[1];
             }
         }
 
         void settle (float v)
         {
-            for (std::size_t b = 0; b < 2; ++b)
-                for (std::size_t k = 0; k < perBranch; ++k)
-                    x1[b][k] = y1[b][k] = v;
+            for (std::size_t k = 0; k < perBranch; ++k)
+                x1[k] = y1[k] = Ops::splat (v);
             delayed = v;
         }
 
         bool isFinite() const
         {
             float sum = delayed * 0.0f;
-            for (std::size_t b = 0; b < 2; ++b)
-                for (std::size_t k = 0; k < perBranch; ++k)
-                    sum += x1[b][k] * 0.0f + y1[b][k] * 0.0f;
+            for (std::size_t k = 0; k < perBranch; ++k)
+            {
+                float lanes[4];
+                Ops::store (lanes, Ops::add (x1[k], y1[k]));
+                sum += lanes[0] * 0.0f + lanes[1] * 0.0f;
+            }
             return sum == 0.0f;
         }
     };
