@@ -51,8 +51,8 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     // tube curve, in one section. In high quality the band's curve runs at
     // four times the rate and comes all the way down before the sum (the
     // main curve sees only what the working rate would carry of it, as on
-    // the plain path); the way up and down delays it by cascadeDelay
-    // samples, and the section delays the block as much, so the sum sees no
+    // the plain path); the way up and down delays it by about 5.5 samples,
+    // and the section delays the block as much, so the sum sees no
     // phase shift between its parts and the gain below 2 kHz stays that of
     // the plain path, boost on or off. On the plain path the arithmetic is,
     // step for step, the band's curve, x drive, the sum, x 10 drive, the

@@ -15,10 +15,11 @@ using HalfbandOps = PortableOps;
 // up-sample by two twice, shape, then low-pass and halve the rate twice. The
 // filters are polyphase half-band all-pass pairs (resources/
 // OversamplerTables.h), so the stream keeps its level exactly at 0 Hz, its
-// gain within a thousandth of a dB up to 20 kHz (at 44.1 kHz), and what the
+// gain within a thousandth of a dB up to 21.5 kHz (at 44.1 kHz), and what the
 // shaper makes above the working band is removed before the rate comes down
 // instead of folding back onto the notes below it. The filters are
-// recursive: no latency, a little phase shift near the top of the band.
+// recursive: no latency to report, a near constant phase delay of about 5.5
+// samples below a few kHz.
 //
 // Every sample goes through the same arithmetic in the same order whatever
 // the block length, so the output does not depend on how the stream is cut
@@ -41,8 +42,10 @@ public:
     // through filters of its own, through `sideShape (float*, int)` at four
     // times the rate and all the way down again, so the main shaper sees
     // only the band below the working Nyquist frequency of it, as on the
-    // plain path. The way up and down delays it by cascadeDelay samples
-    // below a few kHz, so x is delayed as much (always, the side present or
+    // plain path. The way up and down delays it by a near constant 5.5
+    // samples below a few kHz (cascadeDelay whole samples and an all-pass
+    // section for the rest, resources/OversamplerTables.h), so x is delayed
+    // as much (always, the side present or
     // not, so that a side switched on or off does not move the stream);
     // `join (float* x, const float* side, int count)` adds the two in phase,
     // and the sum goes through `shape` at four times the rate. The side may
@@ -165,6 +168,7 @@ public:
     {
         for (float& v : dry)
             v = in;
+        dryX1 = dryY1 = in;
         up1.settle (joined);
         up2.settle (joined);
         down2.settle (out);
@@ -241,8 +245,10 @@ private:
                 {
                     const float v = dry[dryAt];
                     dry[dryAt] = in[i];
-                    in[i] = v;
                     dryAt = dryAt + 1 == cascadeDelay ? 0 : dryAt + 1;
+                    dryY1 = cascadeFraction * (v - dryY1) + dryX1;
+                    dryX1 = v;
+                    in[i] = dryY1;
                 }
             if (side != nullptr)
             {
@@ -358,9 +364,11 @@ private:
     Halfband<halfband1Count> sideUp1 { halfband1 }, sideDown1 { halfband1 };
     Halfband<halfband2Count> sideUp2 { halfband2 }, sideDown2 { halfband2 };
     float half[2 * chunk] = {};
-    // The delay of x in a section with a side input.
+    // The delay of x in a section with a side input: whole samples, then an
+    // all-pass section for the fraction.
     float dry[cascadeDelay] = {};
     int dryAt = 0;
+    float dryX1 = 0.0f, dryY1 = 0.0f;
     float fast[4 * chunk] = {};
     float plain[chunk] = {};
     float plainSide[chunk] = {};
@@ -369,7 +377,7 @@ private:
 
     bool dryIsFinite() const
     {
-        float sum = 0.0f;
+        float sum = dryX1 * 0.0f + dryY1 * 0.0f;
         for (float v : dry)
             sum += v * 0.0f;
         return sum == 0.0f;

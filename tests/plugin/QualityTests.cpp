@@ -95,13 +95,14 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
     }
     std::printf ("[ figures  ] %-14s %6.0f Hz  %-8s  Standard %6.1f dB  High %6.1f dB\n",
                  FactoryPresets::name (c.program).toRawUTF8(), c.rate, c.pure ? "1318.5" : "196", db[0], db[1]);
-    // Bounds of -42.5 dB (sine) and -57.5 dB (note), half a dB above what
-    // the worst cases reach: doom at 44.1 kHz -43 dB on the sine and
-    // fuzz-drive at 48 kHz -58 dB on the note, short of the -45 and -60 dB
-    // aimed for (docs/decisions.md says where the rest comes from). At
-    // 44.1 kHz the note's folded products land on its own harmonics (44,100
-    // is 225 x 196), so only the sines and the 48 kHz note show folding.
-    EXPECT_LT (db[1], c.pure ? -42.5 : -57.5);
+    // The sine meets its -45 dB in every program (the worst, doom at 48 kHz,
+    // reaches -49.1 dB). The note's bound, -58 dB, is half a dB above the
+    // worst case, fuzz-drive at 48 kHz (-58.6 dB), short of the -60 dB aimed
+    // for: what is left there folds inside the shaper at four times the
+    // rate, past any filter (docs/decisions.md). At 44.1 kHz the note's
+    // folded products land on its own harmonics (44,100 is 225 x 196), so
+    // only the sines and the 48 kHz note show folding.
+    EXPECT_LT (db[1], c.pure ? -45.0 : -58.0);
     if (db[0] > -70.0)
         EXPECT_LT (db[1], db[0] + 1.0) << "High never folds back more than Standard";
 }
