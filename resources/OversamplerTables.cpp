@@ -2,13 +2,14 @@
 
 #include "OversamplerTables.h"
 
-// Passband to 0.2268 of the rate, 104.0 dB from 0.2732 on.
-const float halfband1[8] = {
-    0.037365116f, 0.13936183f, 0.28134602f, 0.43626183f,
-    0.58446115f, 0.71706545f, 0.83458203f, 0.94430405f,
+// Passband to 0.2438 of the rate, 109.1 dB from 0.2562 on.
+const float halfband1[12] = {
+    0.033496838f, 0.12547033f, 0.25467122f, 0.3966158f,
+    0.5317835f, 0.64893353f, 0.74425346f, 0.8187855f,
+    0.8759778f, 0.92006403f, 0.9552579f, 0.9855218f,
 };
 
-// Passband to 0.1134 of the rate, 125.2 dB from 0.3866 on.
+// Passband to 0.1281 of the rate, 114.5 dB from 0.3719 on.
 const float halfband2[4] = {
-    0.0400294f, 0.16276072f, 0.38124958f, 0.7376964f,
+    0.04318669f, 0.1731297f, 0.3968941f, 0.74805564f,
 };

@@ -6,7 +6,12 @@
 // filters, in ascending order: even entries make branch 0, odd ones branch 1
 // (see the tool for the design). Stage 1 runs between the working rate and
 // twice it, stage 2 between twice and four times it.
-constexpr int halfband1Count = 8;
+constexpr int halfband1Count = 12;
 constexpr int halfband2Count = 4;
+// The way up and down delays what it passes by 5.490 working-rate samples at
+// 0 Hz (and within a twentieth of a sample of that up to 2 kHz): as whole
+// samples and a first-order all-pass (a + z^-1) / (1 + a z^-1) for the rest.
+constexpr int cascadeDelay = 4;
+constexpr float cascadeFraction = -0.19677384f;
 extern const float halfband1[halfband1Count];
 extern const float halfband2[halfband2Count];

@@ -17,17 +17,32 @@ since every all-pass gives 1 at 0 Hz. All poles sit on the imaginary axis, so
 the filter runs at the lower of the two rates with one multiply per
 coefficient and sample.
 
-Stage 1 sits between the working rate (44.1 or 48 kHz) and twice it. Its
-passband runs to PASS1 of the working rate (20 kHz at 44.1 kHz); what the
-shaper makes between there and the working Nyquist frequency only reaches the
-transition band. Stage 2 sits between twice and four times the working rate
-with its passband ending at the same frequency: what it folds back when it
-halves the rate lands on stage 1's passband only from its own stopband, and
-with a transition band that wide far fewer coefficients do.
+Stage 1 sits between the working rate (44.1 or 48 kHz) and twice it. A
+half-band filter is 3 dB down at the working Nyquist frequency whatever its
+order, so what the shapers make just above it folds back to just below it
+attenuated by no more than the transition band between there and the
+stopband edge. Its passband runs to PASS1 (21.5 kHz at 44.1 kHz), so its
+stopband starts at 22.6 kHz: a product at 22.4 kHz (a 1,318.5 Hz note's 17th
+harmonic) is 36 dB down instead of the 13 dB of a passband ending at 20 kHz,
+for 12 coefficients instead of 8. Stage 2 sits between twice and four times
+the working rate with its passband reaching stage 1's stopband edge: what it
+folds back when it halves the rate lands below that edge only from its own
+stopband, and with a transition band that wide four coefficients do.
 
 The number of coefficients is the smallest that reaches the stopband
 attenuation asked for; the response is checked in double precision from the
 rounded float coefficients.
+
+The way up and back down (stage 1 up, stage 2 up, stage 2 down, stage 1
+down) delays what it passes by a nearly constant number of working-rate
+samples below a few kHz: each all-pass section delays 0 Hz by (1 - a) /
+(1 + a) samples of its rate, and in band the pair of one stage follows its
+even branch twice. The header gives that delay as whole samples (cascadeDelay) and
+a first-order all-pass for the fraction above them (cascadeFraction, its
+coefficient (1 - d) / (1 + d) for a delay d between 1 and 2 samples, of
+which one is taken from the whole ones): a stage that adds a copy of its
+input that took the way up and down to the input itself delays the input by
+as much, so that the two parts of the sum stay in phase.
 
 Usage: design_oversampler.py [--out-dir DIR]   (default: resources/ beside tools/)
 """
@@ -39,8 +54,8 @@ import os
 import numpy as np
 
 # Passband edges as fractions of the rate the half-band filter runs at.
-PASS1 = 20000.0 / 88200.0          # 20 kHz at twice 44.1 kHz
-PASS2 = 20000.0 / 176400.0         # the same 20 kHz at four times 44.1 kHz
+PASS1 = 21500.0 / 88200.0         # 21.5 kHz at twice 44.1 kHz
+PASS2 = (0.5 - PASS1) / 2.0        # stage 1's stopband edge, at four times the rate
 ATTENUATION1 = 100.0               # dB, stopband of stage 1
 ATTENUATION2 = 100.0               # dB, stopband of stage 2
 MAX_COEFFICIENTS = 16
@@ -114,7 +129,8 @@ def passband_ripple_db(coefs, passband):
 
 
 def design(passband, attenuation):
-    for count in range(1, MAX_COEFFICIENTS + 1):
+    # Even counts: both branches hold the same number of sections.
+    for count in range(2, MAX_COEFFICIENTS + 1, 2):
         coefs = [np.float32(a) for a in coefficients(passband, count)]
         if stopband_db([float(a) for a in coefs], passband) >= attenuation:
             return coefs
@@ -131,6 +147,25 @@ def build():
         assert passband_ripple_db(c, passband) < 1e-3
         assert abs(abs(response(c, [0.0])[0]) - 1.0) < 1e-12
     return stage1, stage2
+
+
+def cascade_delay_samples(stage1, stage2):
+    """Delay at 0 Hz of stage 1 up, stage 2 up, stage 2 down, stage 1 down,
+    in working-rate samples: each stage's pair follows its even branch twice
+    (the odd branch with the z^-1 gives the same in band), stage 2 at twice
+    the rate."""
+    def branch(coefs):
+        return sum((1.0 - a) / (1.0 + a) for a in coefs[0::2])
+    return 2.0 * branch(stage1) + branch(stage2)
+
+
+def split_delay(delay):
+    """Whole samples and the coefficient of a first-order all-pass that
+    delays 0 Hz by the rest plus one sample (a delay between 1 and 2 keeps
+    the all-pass's delay flat far up the band)."""
+    whole = int(math.floor(delay)) - 1
+    d = delay - whole
+    return whole, np.float32((1.0 - d) / (1.0 + d))
 
 
 def literal(v):
@@ -151,6 +186,11 @@ HEADER = '''\
 // twice it, stage 2 between twice and four times it.
 constexpr int halfband1Count = %d;
 constexpr int halfband2Count = %d;
+// The way up and down delays what it passes by %.3f working-rate samples at
+// 0 Hz (and within a twentieth of a sample of that up to 2 kHz): as whole
+// samples and a first-order all-pass (a + z^-1) / (1 + a z^-1) for the rest.
+constexpr int cascadeDelay = %d;
+constexpr float cascadeFraction = %s;
 extern const float halfband1[halfband1Count];
 extern const float halfband2[halfband2Count];
 '''
@@ -174,7 +214,9 @@ def source(stage1, stage2):
 def write(out_dir):
     stage1, stage2 = build()
     with open(os.path.join(out_dir, 'OversamplerTables.h'), 'w', newline='\n') as f:
-        f.write(HEADER % (len(stage1), len(stage2)))
+        delay = cascade_delay_samples([float(a) for a in stage1], [float(a) for a in stage2])
+        whole, fraction = split_delay(delay)
+        f.write(HEADER % (len(stage1), len(stage2), delay, whole, literal(fraction)))
     with open(os.path.join(out_dir, 'OversamplerTables.cpp'), 'w', newline='\n') as f:
         f.write(source(stage1, stage2))
 

@@ -2,6 +2,7 @@
 
 #include "TubeCurves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -38,7 +39,6 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     {
         dcBlocker.reset (idleTubeOutput (controls));
         mainOversampler.stop();
-        boost.oversampler.stop();
         if (controls.highQuality)
             settleOversamplers (controls);
         couplingAtRest = false;
@@ -47,13 +47,35 @@ void Amplifier::Apply (Frame frame, const Controls& controls)
     compressor.Apply (frame, 10.0f, controls.fastRelease ? 50.0f : 800.0f, (float) ((double) c * 1.2),
                       c * 20.0f + 1.0f, c * c * c * c * c * 10.0f + 1.0f, frame.sampleRate);
 
-    if (controls.boost)
-        boost.Apply (frame, d, controls.highQuality);
-    else
-        boost.oversampler.stop();
-
-    scale (frame, 10.0f * d);
-    mainOversampler.run (frame.data, frame.length, controls.highQuality, [this] (float* x, int n) { mainTube.Apply (x, n); });
+    // The boost's shaped band joins the block ahead of the pre-gain and the
+    // tube curve, in one section. In high quality the band's curve runs at
+    // four times the rate and comes all the way down before the sum (the
+    // main curve sees only what the working rate would carry of it, as on
+    // the plain path); the way up and down delays it by about 5.5 samples,
+    // and the section delays the block as much, so the sum sees no
+    // phase shift between its parts and the gain below 2 kHz stays that of
+    // the plain path, boost on or off. On the plain path the arithmetic is,
+    // step for step, the band's curve, x drive, the sum, x 10 drive, the
+    // tube curve.
+    const float pre = 10.0f * d;
+    const auto boostShape = [this, d] (float* band, int n) { boost.shape (band, n, d); };
+    const auto join = [] (float* x, const float* band, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] += band[i];
+    };
+    const auto shape = [this, pre] (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] *= pre;
+        mainTube.Apply (x, n);
+    };
+    for (int start = 0; start < frame.length; start += BoostPath::workSize)
+    {
+        const Frame piece { frame.data + start, std::min (frame.length - start, BoostPath::workSize), frame.sampleRate };
+        float* band = controls.boost ? boost.band (piece, d) : nullptr;
+        mainOversampler.run (piece.data, band, piece.length, controls.highQuality, boostShape, join, shape);
+    }
     // The tube curve is asymmetric (as is the boost's, whose output it
     // shapes): block the offset it adds before the equaliser passes it on.
     dcBlocker.Apply (frame);
@@ -76,19 +98,18 @@ float Amplifier::idleTubeOutput (const Controls& controls) const
 
 void Amplifier::settleOversamplers (const Controls& controls)
 {
-    // At rest the boost's filters give 0 to its curve, and the tube stage
-    // gets the boost's idle output through the pre-gain.
-    const float d = controls.drive;
-    const float boostIdle = boost.tube.idleOutput();
-    boost.oversampler.settle (0.0f, boostIdle);
-    float x = controls.boost ? 0.0f + boostIdle * d : 0.0f;
-    x = x * (10.0f * d);
-    mainOversampler.settle (x, idleTubeOutput (controls));
+    // At rest the compressor gives 0 and so do the boost's filters; the
+    // boost's curve gives its idle value, scaled by the drive, and the main
+    // curve what idleTubeOutput says.
+    const float boostIdle = boost.tube.idleOutput() * controls.drive;
+    mainOversampler.settle (0.0f, controls.boost ? 0.0f + boostIdle : 0.0f, idleTubeOutput (controls));
+    if (controls.boost)
+        mainOversampler.settleSide (0.0f, boostIdle);
 }
 
 bool Amplifier::isFinite() const
 {
-    bool ok = compressor.isFinite() && mainOversampler.isFinite() && boost.oversampler.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
+    bool ok = compressor.isFinite() && mainOversampler.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
     for (const Nineband* eq : { &equaliser1, &equaliser2 })
         for (const Sos& band : eq->band)
             ok = ok && band.isFinite();
@@ -104,9 +125,8 @@ void Amplifier::recover()
         dcBlocker.reset (mainTube.idleOutput());
         couplingAtRest = true;
     }
-    for (Oversampler* o : { &mainOversampler, &boost.oversampler })
-        if (! o->isFinite())
-            o->stop();
+    if (! mainOversampler.isFinite())
+        mainOversampler.stop();
     for (RCfilt* f : { &boost.lowPass, &boost.highPass })
         if (! f->isFinite())
             f->reset();

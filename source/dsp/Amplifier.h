@@ -31,7 +31,9 @@ struct Amplifier
     Compressor compressor;
     BoostPath boost;
     TubeStage mainTube;
-    Oversampler mainOversampler; // the tube stage at four times the rate, in high quality
+    // The boost's curve and sum, the pre-gain and the tube stage: at four
+    // times the rate in high quality, the boost's band as the side input.
+    Oversampler mainOversampler;
     DcBlocker dcBlocker;
     Nineband equaliser1, equaliser2;
     // Set by construction, prepare and a recovery of the coupling filter: the
@@ -52,8 +54,8 @@ struct Amplifier
     // exactly as the block path rounds it.
     float idleTubeOutput (const Controls& controls) const;
 
-    // Settles both oversamplers on what silence gives with these controls, as
-    // a long silence would have left them.
+    // Settles the shaping section on what silence gives with these
+    // controls, as a long silence would have left it.
     void settleOversamplers (const Controls& controls);
 
     // True when every state is finite; recover() clears the ones that are not.

@@ -8,7 +8,7 @@ void BoostPath::prepare (int workingRate)
     highPass.setup (false, 500.0f, workingRate);
 }
 
-void BoostPath::Apply (Frame frame, float drive, bool highQuality)
+float* BoostPath::band (Frame frame, float drive)
 {
     const int n = std::min (frame.length, workSize);
     std::copy (frame.data, frame.data + n, work);
@@ -16,8 +16,12 @@ void BoostPath::Apply (Frame frame, float drive, bool highQuality)
     scale (band, 100.0f * drive);
     lowPass.Apply (band);
     highPass.Apply (band);
-    oversampler.run (work, n, highQuality, [this] (float* x, int count) { tube.Apply (x, count); });
-    scale (band, drive);
+    return work;
+}
+
+void BoostPath::shape (float* band, int n, float drive) const
+{
+    tube.Apply (band, n);
     for (int i = 0; i < n; ++i)
-        frame.data[i] += work[i];
+        band[i] *= drive;
 }

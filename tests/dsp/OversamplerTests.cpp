@@ -131,6 +131,81 @@ TEST (OversamplerPartition, OutputDoesNotDependOnBlockBoundaries)
 }
 
 //==============================================================================
+// A side input (a stage adding a shaped copy of its input to it): the copy
+// takes the way up and down, the input is delayed to match, and the sum is
+// in phase. With nothing to shape, a copy of the stream added to it doubles
+// it below 2 kHz; out of phase by the cascade's delay, it would lose 2.3 dB
+// at 2 kHz.
+
+TEST (OversamplerSide, ASideCopyAddsInPhaseBelowTwoKilohertz)
+{
+    const auto join = [] (float* x, const float* side, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] += side[i];
+    };
+    for (int rate : { 44100, 48000 })
+        for (double hz : { 41.2, 196.0, 1000.0, 1999.0 })
+        {
+            std::vector<float> x = sine (rate, hz, rate, 0.01f);
+            std::vector<float> side = x;
+            Oversampler o;
+            o.process (x.data(), side.data(), (int) x.size(), identity, join, identity);
+            const double db = 20.0 * std::log10 (amplitudeAt (x, 4096, hz, rate) / 0.02);
+            EXPECT_LT (std::abs (db), 0.05) << hz << " Hz at " << rate;
+        }
+}
+
+TEST (OversamplerSide, OutputDoesNotDependOnBlockBoundariesWithTheSideComingAndGoing)
+{
+    TubeStage tube;
+    tube.curve = tube_marshall;
+    const auto shape = [&tube] (float* s, int n) { tube.Apply (s, n); };
+    const auto sideShape = [&tube] (float* s, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            s[i] *= 3.0f;
+        tube.Apply (s, n);
+    };
+    const auto join = [] (float* x, const float* side, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] += 0.5f * side[i];
+    };
+    std::vector<float> input (30000);
+    std::mt19937 rng (9u);
+    std::normal_distribution<float> g (0.0f, 0.3f);
+    for (float& v : input)
+        v = g (rng);
+    // The side is present in [5000, 12000) and from 20000 on; the stage is
+    // high throughout but for a plain stretch in [15000, 16000).
+    const auto sideAt = [] (size_t i) { return (i >= 5000 && i < 12000) || i >= 20000; };
+    const auto highAt = [] (size_t i) { return i < 15000 || i >= 16000; };
+    const size_t edges[] = { 5000, 12000, 15000, 16000, 20000 };
+
+    auto run = [&] (int maxCut)
+    {
+        std::vector<float> x = input, side = input;
+        Oversampler o;
+        std::uniform_int_distribution<int> size (1, maxCut);
+        for (size_t start = 0; start < x.size();)
+        {
+            size_t end = std::min (start + (size_t) size (rng), x.size());
+            for (size_t e : edges)
+                if (start < e && e < end)
+                    end = e;
+            o.run (x.data() + start, sideAt (start) ? side.data() + start : nullptr, (int) (end - start), highAt (start),
+                   sideShape, join, shape);
+            start = end;
+        }
+        return x;
+    };
+    const auto whole = run (30000);
+    for (int maxCut : { 1, 3, 64, 65, 700 })
+        ASSERT_EQ (whole, run (maxCut)) << "blocks of 1 to " << maxCut;
+}
+
+//==============================================================================
 // Switching between the plain and the oversampled path: the setting is read
 // per block, so a switch falls on a block boundary; from there the fade runs
 // per sample whatever the blocks' lengths, and ends exactly on the path

@@ -83,18 +83,26 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
     for (int high = 0; high < 2; ++high)
     {
         auto p = preparedWithProgram (c.rate, c.program, high != 0);
+        // The chorus and tremolo modulate and the delay repeats the note's
+        // onset: sidebands and echoes that are not harmonics in either
+        // setting and would bury what folds back. They shape nothing, so the
+        // table measures every program with them bypassed (only chorus-bass
+        // and dub-delay use them); every saturating stage keeps its setting.
+        for (const char* id : { "PEDAL_CHORUS199", "PEDAL_TREMOLO399", "PEDAL_Delay499" })
+            setPlain (*p, id, 0.0f);
         const auto out = renderNote (*p, c.rate, f0, c.pure, settle + span, 512);
         db[high] = inharmonicDb (out.data() + settle, span, f0, (int) c.rate);
     }
     std::printf ("[ figures  ] %-14s %6.0f Hz  %-8s  Standard %6.1f dB  High %6.1f dB\n",
                  FactoryPresets::name (c.program).toRawUTF8(), c.rate, c.pure ? "1318.5" : "196", db[0], db[1]);
-    // Bounds of -42.5 dB (sine) and -57.5 dB (note), half a dB above what
-    // the worst cases reach: doom at 44.1 kHz -43 dB on the sine and
-    // fuzz-drive at 48 kHz -58 dB on the note, short of the -45 and -60 dB
-    // aimed for (docs/decisions.md says where the rest comes from). At
-    // 44.1 kHz the note's folded products land on its own harmonics (44,100
-    // is 225 x 196), so only the sines and the 48 kHz note show folding.
-    EXPECT_LT (db[1], c.pure ? -42.5 : -57.5);
+    // The sine meets its -45 dB in every program (the worst, doom at 48 kHz,
+    // reaches -49.1 dB). The note's bound, -58 dB, is half a dB above the
+    // worst case, fuzz-drive at 48 kHz (-58.6 dB), short of the -60 dB aimed
+    // for: what is left there folds inside the shaper at four times the
+    // rate, past any filter (docs/decisions.md). At 44.1 kHz the note's
+    // folded products land on its own harmonics (44,100 is 225 x 196), so
+    // only the sines and the 48 kHz note show folding.
+    EXPECT_LT (db[1], c.pure ? -45.0 : -58.0);
     if (db[0] > -70.0)
         EXPECT_LT (db[1], db[0] + 1.0) << "High never folds back more than Standard";
 }
@@ -102,10 +110,7 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
 std::vector<AliasCase> aliasCases()
 {
     std::vector<AliasCase> cases;
-    // chorus-bass and dub-delay are left out: their modulation and their
-    // echoes of the note's start are not harmonics either, in both settings.
     for (int program = 0; program < FactoryPresets::count(); ++program)
-        if (FactoryPresets::name (program) != "chorus-bass" && FactoryPresets::name (program) != "dub-delay")
         for (double rate : { 44100.0, 48000.0 })
             for (bool pure : { true, false })
                 cases.push_back ({ program, rate, pure });
@@ -120,12 +125,14 @@ INSTANTIATE_TEST_SUITE_P (Presets, QualityAliasing, ::testing::ValuesIn (aliasCa
                           });
 
 //==============================================================================
-// Small signals: "High" keeps the chain's gain and tone below 2 kHz (the
-// boost off: its parallel path would add the oversampler's phase shift near
-// 2 kHz to a sum with the dry signal).
+// Small signals: "High" keeps the chain's gain and tone below 2 kHz, with
+// the boost off and on (its shaped band is summed with the dry signal: if
+// only one of the two went through the oversampler's filters, their phase
+// shift near 2 kHz would change the sum by about 0.35 dB).
 
 TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
 {
+    for (bool boost : { false, true })
     for (double rate : { 44100.0, 48000.0 })
         for (double hz : { 41.2, 98.0, 196.0, 523.3, 1000.0, 1975.0 })
         {
@@ -134,6 +141,8 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
             {
                 auto p = makePrepared (rate, 2, 2, 512);
                 setPlain (*p, "quality", high ? 1.0f : 0.0f);
+                for (const char* id : { "boost1", "boost2" })
+                    setPlain (*p, id, boost ? 1.0f : 0.0f);
                 juce::AudioBuffer<float> buffer (2, 512);
                 juce::MidiBuffer midi;
                 const int total = (int) rate * 2;
@@ -156,7 +165,8 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
                 const double det = ss * cc - sc * sc;
                 amplitude[high] = std::hypot ((xs * cc - xc * sc) / det, (xc * ss - xs * sc) / det);
             }
-            EXPECT_NEAR (20.0 * std::log10 (amplitude[1] / amplitude[0]), 0.0, 0.1) << hz << " Hz at " << rate;
+            EXPECT_NEAR (20.0 * std::log10 (amplitude[1] / amplitude[0]), 0.0, 0.1)
+                << hz << " Hz at " << rate << (boost ? ", boost on" : ", boost off");
         }
 }
 

@@ -84,13 +84,45 @@ class DesignTest(unittest.TestCase):
                 self.assertAlmostEqual(abs(polyphase_response(coefs, [0.0])[0]), 1.0, places=9)
 
     def test_stage_two_keeps_what_stage_one_passes(self):
-        # What folds onto stage 1's passband when stage 2 halves the rate
-        # must lie in stage 2's stopband: both passbands end at the same
-        # frequency.
+        # What folds below stage 1's stopband edge when stage 2 halves the
+        # rate must lie in stage 2's stopband: stage 2's passband reaches
+        # that edge (and so covers stage 1's passband).
         self.assertGreaterEqual(tool.PASS2 * 2.0, tool.PASS1 - 1e-12)
+        self.assertGreaterEqual(tool.PASS2 * 2.0, 0.5 - tool.PASS1 - 1e-12)
+
+    def test_cascade_delay_is_the_way_up_and_downs_delay_below_two_kilohertz(self):
+        # In band, one stage's way up and down is (A0(z)^2 + z^-1 A1(z)^2) / 2
+        # at its lower rate; stage 2's sits inside stage 1's at twice the
+        # working rate. Its phase delay below 2 kHz is what a stage delays
+        # its input by to add a copy that took the way.
+        def pair(coefs, w):
+            z1 = np.exp(-1j * w)
+            branches = [np.ones_like(z1), np.ones_like(z1)]
+            for i, a in enumerate(coefs):
+                branches[i % 2] = branches[i % 2] * (a + z1) / (1.0 + a * z1)
+            return 0.5 * (branches[0] ** 2 + z1 * branches[1] ** 2)
+
+        s1, s2 = self.stages
+        w = 2 * np.pi * np.linspace(20.0, 2000.0, 100) / 44100.0
+        h = pair(s1, w) * pair(s2, w / 2)
+        delay = -np.unwrap(np.angle(h)) / w
+        self.assertLess(np.max(np.abs(delay - tool.cascade_delay_samples(s1, s2))), 0.05)
+        self.assertLess(np.max(np.abs(20 * np.log10(np.abs(h)))), 1e-3)
+        # What the input is delayed by: whole samples and the all-pass.
+        whole, a = tool.split_delay(tool.cascade_delay_samples(s1, s2))
+        z1 = np.exp(-1j * w)
+        match = z1 ** whole * (float(a) + z1) / (1.0 + float(a) * z1)
+        self.assertLess(np.max(np.abs(-np.unwrap(np.angle(match)) / w - delay)), 0.05)
 
     def test_passband_reaches_twenty_kilohertz_at_44100(self):
-        self.assertAlmostEqual(tool.PASS1 * 88200.0, 20000.0, places=6)
+        self.assertGreaterEqual(tool.PASS1 * 88200.0, 20000.0)
+
+    def test_first_stage_attenuates_what_folds_from_just_above_nyquist(self):
+        # A product at 22.4 kHz (at 44.1 kHz) folds back to 21.7 kHz: at
+        # least 30 dB down before it does.
+        coefs = self.stages[0]
+        gain = np.abs(polyphase_response(coefs, [22414.5 / 88200.0])[0])
+        self.assertLess(20 * np.log10(gain), -30.0)
 
 
 if __name__ == '__main__':
