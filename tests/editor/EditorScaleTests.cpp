@@ -169,9 +169,11 @@ TEST (EditorIdle, NothingChangingMeansNoRepaintAndNoControlWork)
         auto& e = o.open();
         e.addToDesktop (0);
         e.setVisible (true);
-        // The first ticks and paints, however long a loaded machine takes.
-        for (int settled = 0, last = -1; settled < 40 && e.paints() != last; ++settled)
+        // The first ticks and paints (and the X server's exposures), however
+        // long a loaded machine takes: settled once a second passes without one.
+        for (int rounds = 0, quiet = 0, last = -1; rounds < 60 && quiet < 3; ++rounds)
         {
+            quiet = e.paints() == last ? quiet + 1 : 0;
             last = e.paints();
             pumpFor (10 * timerTicksMs);
         }
