@@ -632,27 +632,17 @@ void CommandLookAndFeel::drawToggleButton (Graphics& g, juce::ToggleButton& butt
     const bool on = button.getToggleState();
     const auto& name = button.getName();
 
-    if (name == "playerSync")
+    // The two small switches, dark while on: "Sync" beside the tempo knob
+    // (the player follows the host, so the greyed tempo knob has a reason)
+    // and "High" beside the cabinet choice (the shapers run at four times
+    // the rate).
+    if (const char* label = name == "playerSync" ? "Sync" : name == "quality" ? "High" : nullptr)
     {
-        // The small "follow the host" switch beside the tempo knob: dark
-        // while the player follows, so the greyed tempo knob has a reason.
         g.setColour (on ? ink : (highlighted ? Colour (0xFFFAFFFF) : paper));
         g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
         g.setColour (on ? paper : ink);
         g.setFont (EditorResources::sansFont (11.0f));
-        drawTextIn (g, "Sync", 0, 0, w, h, Justification::centred, 1);
-        return;
-    }
-
-    if (name == "quality")
-    {
-        // Beside the cabinet choice: dark while the shapers run at four
-        // times the rate.
-        g.setColour (on ? ink : (highlighted ? Colour (0xFFFAFFFF) : paper));
-        g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 3.0f);
-        g.setColour (on ? paper : ink);
-        g.setFont (EditorResources::sansFont (11.0f));
-        drawTextIn (g, "High", 0, 0, w, h, Justification::centred, 1);
+        drawTextIn (g, label, 0, 0, w, h, Justification::centred, 1);
         return;
     }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -175,13 +176,19 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWhileProcessing)
     setPlain (*p, "tuner", 1.0f);
     setPlain (*p, "pedalboard", 1.0f);
     AudioThread audio (*p);
+    // The tuner finds the note first: a window that shows "No note" and a
+    // later one that shows the note draw different text, and the glyphs of
+    // the later one would count as left behind.
+    EXPECT_TRUE (pumpUntil ([&] { return std::strlen (p->getTunerReading().note) > 0; }, 30000));
 
     // The first openings fill the framework's caches (fonts, decoded
     // pictures, laid-out text, the window system's resources). How many
     // openings that takes depends on the fonts the machine has: they open in
-    // rounds of five until a round leaves fewer than five objects behind,
-    // that is, until not even one object per window stays. A leak never
-    // gets there, and then shows in the count below all the same.
+    // rounds of five until two rounds in a row leave fewer than five objects
+    // behind, that is, until not even one object per window stays (one such
+    // round alone can be luck on a loaded machine, with a cache still
+    // filling). A leak never gets there, and then shows in the count below
+    // all the same.
 #if GRAVELMOOR_COUNT_ALLOCATIONS
     const auto settledCount = [&]
     {
@@ -193,7 +200,7 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWhileProcessing)
         return count;
     };
     long long settled = settledCount();
-    int warmUpOpenings = 0;
+    int warmUpOpenings = 0, quietRounds = 0;
     for (int round = 0; round < 12; ++round)
     {
         for (int i = 0; i < 5; ++i)
@@ -202,7 +209,8 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWhileProcessing)
         const long long now = settledCount();
         const long long roundGrowth = now - settled;
         settled = now;
-        if (round > 0 && roundGrowth < 5)
+        quietRounds = round > 0 && roundGrowth < 5 ? quietRounds + 1 : 0;
+        if (quietRounds == 2)
             break;
     }
     RecordProperty ("warmUpOpenings", warmUpOpenings);

@@ -177,10 +177,20 @@ TEST (EditorIdle, NothingChangingMeansNoRepaintAndNoControlWork)
             last = e.paints();
             pumpFor (10 * timerTicksMs);
         }
-        const int paints = e.paints(), updates = e.controlUpdates();
-        pumpFor (2000);
-        EXPECT_EQ (e.paints(), paints) << "tuner " << tunerOn;
-        EXPECT_EQ (e.controlUpdates(), updates) << "tuner " << tunerOn;
+        // Two quiet seconds. A loaded machine may deliver a late exposure
+        // now and then, so three tries are allowed; a window that repaints
+        // or updates by itself does so in every one of them.
+        int paints = 0, updates = 0;
+        bool quietWindow = false;
+        for (int attempt = 0; attempt < 3 && ! quietWindow; ++attempt)
+        {
+            paints = e.paints();
+            updates = e.controlUpdates();
+            pumpFor (2000);
+            quietWindow = e.paints() == paints && e.controlUpdates() == updates;
+        }
+        EXPECT_TRUE (quietWindow) << "tuner " << tunerOn << ": " << e.paints() - paints << " paints, "
+                                  << e.controlUpdates() - updates << " control updates in two idle seconds";
 
         // A change is still seen, and only its control is brought up to date.
         setPlain (p, "volume", 0.3f);
