@@ -139,9 +139,6 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     const auto& parameters = processor.getParameters();
 
     backgroundImage = EditorResources::loadImage (EditorResources::resource_UI_fond3_png);
-    backgroundSource = backgroundImage;
-    jackSource = jackImage;
-    logoSource = logoImage;
     jackImage = EditorResources::loadImage (EditorResources::resource_jack_png);
     logoImage = EditorResources::loadImage (EditorResources::resource_UI_logo_black_png);
 
@@ -783,8 +780,12 @@ void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
     if (finerThanDesign)
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (backgroundSource, juce::Rectangle<float> (0.0f, 0.0f, (float) windowWidth, (float) windowHeight));
-        g.drawImage (jackSource, juce::Rectangle<float> (80.0f, 540.0f, 46.0f, 48.0f));
+        // From the framework's image cache each time: the window keeps only
+        // its design-size copies, so the cache frees the originals as before.
+        g.drawImage (EditorResources::loadImage (EditorResources::resource_UI_fond3_png),
+                     juce::Rectangle<float> (0.0f, 0.0f, (float) windowWidth, (float) windowHeight));
+        g.drawImage (EditorResources::loadImage (EditorResources::resource_jack_png),
+                     juce::Rectangle<float> (80.0f, 540.0f, 46.0f, 48.0f));
     }
     else
     {
@@ -795,7 +796,8 @@ void GravelmoorAudioProcessorEditor::paint (juce::Graphics& g)
     logoImage = logoImage.rescaled (100, 45, juce::Graphics::highResamplingQuality);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
     if (finerThanDesign)
-        g.drawImage (logoSource, juce::Rectangle<float> (1180.0f, 10.0f, 100.0f, 45.0f));
+        g.drawImage (EditorResources::loadImage (EditorResources::resource_UI_logo_black_png),
+                     juce::Rectangle<float> (1180.0f, 10.0f, 100.0f, 45.0f));
     else
         g.drawImageAt (logoImage, 1180, 10);
 

@@ -95,10 +95,10 @@ public:
     static juce::Rectangle<int> pedalKnobBounds (int knobCount, int knob);
 
     //==========================================================================
+    // Design-size copies of the pictures, made on the first paint. Where a
+    // physical pixel is smaller than a design pixel the pictures as generated
+    // (the background at twice the design size) are drawn instead.
     juce::Image backgroundImage;
-    // The background as generated, twice the design size: drawn when a
-    // physical pixel is smaller than a design pixel, so 200 % stays sharp.
-    juce::Image backgroundSource, jackSource, logoSource;
     juce::Image jackImage;
     juce::Image logoImage;
 

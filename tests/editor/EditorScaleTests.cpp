@@ -4,6 +4,7 @@
 // does nothing.
 
 #include "EditorTestSupport.h"
+#include "editor/EditorResources.h"
 
 #include <cmath>
 
@@ -111,7 +112,7 @@ TEST (EditorScalePicture, TheArtworkStaysSharpAt200Percent)
     e.setUserScale (2.0f);
     const auto shot = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (shot.getWidth(), 2600);
-    const auto& source = e.backgroundSource;
+    const auto source = EditorResources::loadImage (EditorResources::resource_UI_fond3_png);
     ASSERT_EQ (source.getWidth(), 2600) << "the artwork is generated at twice the design size";
 
     // The top bar meets the grille at y = 95 (190 at 200 %): across that
