@@ -168,7 +168,10 @@ TEST (EditorIdle, NothingChangingMeansNoRepaintAndNoControlWork)
         setPlain (p, "tuner", tunerOn ? 1.0f : 0.0f);
         setPlain (p, "pedalboard", 1.0f);
         auto& e = o.open();
+        // Off the screen: another program's window never covers it, so
+        // every paint counted is one the window asked for itself.
         e.addToDesktop (0);
+        e.setTopLeftPosition (-8000, -8000);
         e.setVisible (true);
         // The first ticks and paints (and the X server's exposures), however
         // long a loaded machine takes: settled once a second passes without one.
@@ -178,6 +181,7 @@ TEST (EditorIdle, NothingChangingMeansNoRepaintAndNoControlWork)
             last = e.paints();
             pumpFor (10 * timerTicksMs);
         }
+        ASSERT_GT (e.paints(), 0) << "off the screen, the window still paints what it asks for";
         // Two quiet seconds. A loaded machine may deliver a late exposure
         // now and then, so three tries are allowed; a window that repaints
         // or updates by itself does so in every one of them.
