@@ -128,7 +128,9 @@ endforeach()
 # them, in whatever folder that target is defined; they are its code too, so
 # once every folder is known they compile without warnings in all of them.
 get_target_property(_juceModulesDir juce_core INTERFACE_INCLUDE_DIRECTORIES)
-file(GLOB GRAVELMOOR_JUCE_MODULE_SOURCES ${_juceModulesDir}/*/*.cpp ${_juceModulesDir}/*/*.mm)
+# (with the patched copies of cmake/PluginWrappers.cmake)
+file(GLOB GRAVELMOOR_JUCE_MODULE_SOURCES ${_juceModulesDir}/*/*.cpp ${_juceModulesDir}/*/*.mm
+    ${CMAKE_BINARY_DIR}/juce-*/*.cpp)
 function(gravelmoor_quiet_juce_sources)
     set(pending "${CMAKE_SOURCE_DIR}")
     set(folders "")

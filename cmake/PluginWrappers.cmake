@@ -12,6 +12,42 @@
 # and why) and only the LV2 target compiles that copy. If a JUCE update makes
 # the patch fail, configuring stops here; drop the option once JUCE's own
 # client instantiates without the feature.
+# A framework file is never edited in place (JUCE is a system package here):
+# gravelmoor_patched_copy writes ORIGINAL with PATCH applied to COPY, and stops
+# configuring with the reason given when the patch no longer applies. Only a
+# changed result touches the copy, so configuring again rebuilds nothing.
+function(gravelmoor_patched_copy original patch copy)
+    if(NOT EXISTS "${original}")
+        message(FATAL_ERROR "${patch}: ${original} not found.")
+    endif()
+    find_program(GRAVELMOOR_PATCH_EXECUTABLE patch)
+    if(NOT GRAVELMOOR_PATCH_EXECUTABLE)
+        message(FATAL_ERROR "${patch}: the 'patch' program is needed (Debian package patch).")
+    endif()
+    # Configure again whenever the system file or the patch changes.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch}")
+
+    get_filename_component(directory "${copy}" DIRECTORY)
+    set(work "${copy}.work")
+    file(MAKE_DIRECTORY "${directory}")
+    # Debian ships the framework with CRLF line ends; the patches are kept in LF.
+    file(READ "${original}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    file(WRITE "${work}" "${text}")
+    execute_process(
+        COMMAND "${GRAVELMOOR_PATCH_EXECUTABLE}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                --reject-file=- -i "${patch}" "${work}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        string(JOIN "" advice ${ARGN})
+        message(FATAL_ERROR "${patch} no longer applies to ${original}:\n${output}\n${advice}")
+    endif()
+    file(COPY_FILE "${work}" "${copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${work}")
+endfunction()
+
 option(GRAVELMOOR_PATCH_LV2_CLIENT
     "Build the LV2 with the patched JUCE client (hosts without bufs:boundedBlockLength)" ON)
 
@@ -31,43 +67,13 @@ if(GRAVELMOOR_PATCH_LV2_CLIENT AND TARGET Gravelmoor_LV2)
     endif()
     get_filename_component(_lv2_module_dir "${_lv2_entry}" DIRECTORY)
     set(_lv2_original "${_lv2_module_dir}/LV2/juce_LV2_Client.cpp")
-    if(NOT EXISTS "${_lv2_original}")
-        message(FATAL_ERROR "LV2 client patch: ${_lv2_original} not found.")
-    endif()
 
-    find_program(GRAVELMOOR_PATCH_EXECUTABLE patch)
-    if(NOT GRAVELMOOR_PATCH_EXECUTABLE)
-        message(FATAL_ERROR "LV2 client patch: the 'patch' program is needed (Debian package patch).")
-    endif()
-
-    # Configure again whenever the system wrapper or the patch changes.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lv2_original}" "${_lv2_patch}")
-
-    set(_lv2_dir "${CMAKE_BINARY_DIR}/juce-lv2-client")
-    set(_lv2_work "${_lv2_dir}/juce_LV2_Client.cpp.work")
-    set(_lv2_copy "${_lv2_dir}/juce_LV2_Client.cpp")
-    file(MAKE_DIRECTORY "${_lv2_dir}")
-    # Debian ships the file with CRLF line ends; the patch is kept in LF.
-    file(READ "${_lv2_original}" _lv2_text)
-    string(REPLACE "\r\n" "\n" _lv2_text "${_lv2_text}")
-    file(WRITE "${_lv2_work}" "${_lv2_text}")
-    execute_process(
-        COMMAND "${GRAVELMOOR_PATCH_EXECUTABLE}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                --reject-file=- -i "${_lv2_patch}" "${_lv2_work}"
-        RESULT_VARIABLE _lv2_result
-        OUTPUT_VARIABLE _lv2_output
-        ERROR_VARIABLE _lv2_output)
-    if(NOT _lv2_result EQUAL 0)
-        message(FATAL_ERROR "LV2 client patch no longer applies to ${_lv2_original}:\n${_lv2_output}\n"
-            "The installed JUCE changed. Check whether its LV2 client still refuses hosts without "
-            "bufs:boundedBlockLength (JUCE issue #1229); then update "
-            "cmake/patches/juce-7.0.5-lv2-client.patch, or configure with "
-            "-DGRAVELMOOR_PATCH_LV2_CLIENT=OFF if JUCE has fixed it.")
-    endif()
-    # Only a changed result touches the copy, so configuring again does not
-    # rebuild the wrapper.
-    file(COPY_FILE "${_lv2_work}" "${_lv2_copy}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${_lv2_work}")
+    set(_lv2_copy "${CMAKE_BINARY_DIR}/juce-lv2-client/juce_LV2_Client.cpp")
+    gravelmoor_patched_copy("${_lv2_original}" "${_lv2_patch}" "${_lv2_copy}"
+        "The installed JUCE changed. Check whether its LV2 client still refuses hosts without "
+        "bufs:boundedBlockLength (JUCE issue #1229); then update "
+        "cmake/patches/juce-7.0.5-lv2-client.patch, or configure with "
+        "-DGRAVELMOOR_PATCH_LV2_CLIENT=OFF if JUCE has fixed it.")
 
     # The interface target is linked by the LV2 wrapper target alone: swap the
     # system source for the patched copy there.
@@ -84,6 +90,61 @@ if(GRAVELMOOR_PATCH_LV2_CLIENT AND TARGET Gravelmoor_LV2)
         set_source_files_properties("${_lv2_copy}" PROPERTIES COMPILE_OPTIONS "-xobjective-c++")
     endif()
     message(STATUS "LV2 client: patched copy ${_lv2_copy}")
+endif()
+
+# ---------------------------------------------------------------------------
+# Linux windows: JUCE 7.0.5's window peer runs a frame timer at the display's
+# rate (100 Hz when the display reports none) for as long as a window is open,
+# so an idle window keeps waking the process. The peer is compiled from a copy
+# patched with cmake/patches/juce-7.0.5-linux-window-peer.patch (its header
+# says what changes): a copy of juce_gui_basics.cpp in the build tree includes
+# the patched file and takes every other file from the system module.
+option(GRAVELMOOR_PATCH_WINDOW_PEER
+    "Build with the patched JUCE Linux window peer (no frame timer while a window is idle)" ON)
+
+if(GRAVELMOOR_PATCH_WINDOW_PEER AND CMAKE_SYSTEM_NAME MATCHES "Linux|BSD" AND TARGET juce_gui_basics)
+    set(_gui_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-linux-window-peer.patch")
+    get_target_property(_gui_sources juce_gui_basics INTERFACE_SOURCES)
+    set(_gui_entry "")
+    foreach(_source IN LISTS _gui_sources)
+        if(_source MATCHES "/juce_gui_basics\\.cpp$")
+            set(_gui_entry "${_source}")
+        endif()
+    endforeach()
+    if(NOT _gui_entry)
+        message(FATAL_ERROR "Window peer patch: JUCE's juce_gui_basics target has no "
+            "juce_gui_basics.cpp source any more; revisit cmake/PluginWrappers.cmake.")
+    endif()
+    get_filename_component(_gui_module_dir "${_gui_entry}" DIRECTORY)
+    set(_gui_dir "${CMAKE_BINARY_DIR}/juce-gui-basics")
+    set(_gui_peer "native/juce_linux_Windowing.cpp")
+    gravelmoor_patched_copy("${_gui_module_dir}/${_gui_peer}" "${_gui_patch}" "${_gui_dir}/${_gui_peer}"
+        "The installed JUCE changed. Check whether its Linux window peer still runs its frame "
+        "timer while the window is idle; then update cmake/patches/juce-7.0.5-linux-window-peer.patch, "
+        "or configure with -DGRAVELMOOR_PATCH_WINDOW_PEER=OFF.")
+
+    # The module's unit with its quoted includes made absolute, except the
+    # peer, which the compiler then finds beside the copy.
+    file(READ "${_gui_entry}" _gui_text)
+    string(REPLACE "\r\n" "\n" _gui_text "${_gui_text}")
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${_gui_module_dir}/\\1\"" _gui_text "${_gui_text}")
+    set(_gui_absolute "#include \"${_gui_module_dir}/${_gui_peer}\"")
+    string(FIND "${_gui_text}" "${_gui_absolute}" _gui_found)
+    if(_gui_found EQUAL -1)
+        message(FATAL_ERROR "Window peer patch: ${_gui_entry} no longer includes ${_gui_peer}; "
+            "revisit cmake/PluginWrappers.cmake.")
+    endif()
+    string(REPLACE "${_gui_absolute}" "#include \"${_gui_peer}\"" _gui_text "${_gui_text}")
+    set(_gui_unit "${_gui_dir}/juce_gui_basics.cpp")
+    file(WRITE "${_gui_unit}.work" "${_gui_text}")
+    file(COPY_FILE "${_gui_unit}.work" "${_gui_unit}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${_gui_unit}.work")
+
+    list(FIND _gui_sources "${_gui_entry}" _gui_index)
+    list(REMOVE_AT _gui_sources ${_gui_index})
+    list(INSERT _gui_sources ${_gui_index} "${_gui_unit}")
+    set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_gui_sources}")
+    message(STATUS "Window peer: patched copy ${_gui_dir}/${_gui_peer}")
 endif()
 
 # ---------------------------------------------------------------------------

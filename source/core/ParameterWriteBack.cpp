@@ -33,7 +33,10 @@ public:
             instance = new DeliveryTimer();
         instance->members.push_back (&member);
         if (! instance->isTimerRunning())
+        {
+            instance->quietDeliveries = 0;
             instance->startTimerHz (ParameterWriteBack::deliveriesPerSecond);
+        }
     }
 
     static void leave (ParameterWriteBack& member)
@@ -58,10 +61,27 @@ private:
     void timerCallback() override
     {
         const std::lock_guard<std::recursive_mutex> guard (registryLock());
+        bool delivered = false;
         // By index: a listener may make an instance leave meanwhile.
         for (size_t i = 0; i < members.size(); ++i)
-            members[i]->deliver();
+            delivered = members[i]->deliver() || delivered;
+
+        if (members.empty())
+            return;
+        if (delivered)
+        {
+            quietDeliveries = 0;
+            if (getTimerInterval() != 1000 / ParameterWriteBack::deliveriesPerSecond)
+                startTimerHz (ParameterWriteBack::deliveriesPerSecond);
+        }
+        else if (++quietDeliveries >= ParameterWriteBack::deliveriesPerSecond
+                 && getTimerInterval() != 1000 / ParameterWriteBack::restingDeliveriesPerSecond)
+        {
+            startTimerHz (ParameterWriteBack::restingDeliveriesPerSecond);
+        }
     }
+
+    int quietDeliveries = 0;
 
     std::vector<ParameterWriteBack*> members;
     static inline DeliveryTimer* instance = nullptr;
@@ -103,14 +123,16 @@ void ParameterWriteBack::publish (juce::AudioProcessorParameter& parameter, floa
     }
 }
 
-void ParameterWriteBack::deliver()
+bool ParameterWriteBack::deliver()
 {
-    if (anyMarked.exchange (false, std::memory_order_acq_rel))
+    const bool any = anyMarked.exchange (false, std::memory_order_acq_rel);
+    if (any)
         for (int i = 0; i < parameters.size(); ++i)
             if (marked[(size_t) i].exchange (false, std::memory_order_acq_rel))
                 parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     if (afterDelivery)
         afterDelivery();
+    return any;
 }
 
 int ParameterWriteBack::pending() const

@@ -38,9 +38,9 @@ public:
     void publish (juce::AudioProcessorParameter& parameter, float normalised);
 
     // Message thread: tells the listeners of every marked parameter its
-    // current value. (The timer calls it; a window may call it too, so what
-    // it shows is never a timer tick behind.)
-    void deliver();
+    // current value; true when one was marked. (The timer calls it; a window
+    // may call it too, so what it shows is never a timer tick behind.)
+    bool deliver();
 
     // Runs on the message thread at every delivery (marked parameters or
     // not): the processor's other message-thread chores hang here.
@@ -50,6 +50,10 @@ public:
     int pending() const;
 
     static constexpr int deliveriesPerSecond = 20;
+    // After a second with nothing to deliver in any instance (silence, no
+    // MIDI, the transport still) the timer rests at this rate; the first
+    // delivery with something in it brings it back to full rate.
+    static constexpr int restingDeliveriesPerSecond = 5;
 
 private:
     juce::Array<juce::AudioProcessorParameter*> parameters;

@@ -815,11 +815,35 @@ void GravelmoorAudioProcessorEditor::audioProcessorParameterChanged (juce::Audio
     {
         changedParameters[(size_t) index].store (true, std::memory_order_relaxed);
         anyParameterChanged.store (true, std::memory_order_release);
+        // A change made here (the window's own controls, a host's edit on
+        // the message thread) is shown at full rate at once.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            wakeTimer();
     }
+}
+
+void GravelmoorAudioProcessorEditor::wakeTimer()
+{
+    quietTicks = 0;
+    if (getTimerInterval() != timerPeriodMs)
+        startTimer (timerPeriodMs);
 }
 
 void GravelmoorAudioProcessorEditor::timerCallback()
 {
+    if (showChanges())
+        wakeTimer();
+    else if (++quietTicks >= quietTicksBeforeResting && getTimerInterval() != restingTimerPeriodMs)
+        startTimer (restingTimerPeriodMs);
+}
+
+bool GravelmoorAudioProcessorEditor::showChanges()
+{
+    // Values the audio thread set itself (meters, `play`, MIDI) are taken now
+    // rather than at the process's next delivery, which may be resting.
+    processor.writeBack.deliver();
+
+    bool changed = false;
     // Only what can have changed since the last tick: the tuner while it is
     // on, the tempo the player follows, and the parameters flagged since.
     if (tunerMeter.isVisible())
@@ -831,11 +855,13 @@ void GravelmoorAudioProcessorEditor::timerCallback()
             shownNote = note;
             tunerMeter.setName (note);
             tunerMeter.repaint();
+            changed = true;
         }
         if (reading.deviation != shownDeviation)
         {
             shownDeviation = reading.deviation;
             tunerMeter.setValue (reading.deviation, juce::dontSendNotification);
+            changed = true;
         }
     }
 
@@ -851,25 +877,37 @@ void GravelmoorAudioProcessorEditor::timerCallback()
     }
 
     if (anyParameterChanged.exchange (false, std::memory_order_acquire))
+    {
+        changed = true;
         for (int i = 0; i < (int) controlKinds.size(); ++i)
             if (changedParameters[(size_t) i].exchange (false, std::memory_order_acq_rel))
                 updateControl (i, recording);
+    }
 
     // Chain positions or placements changed elsewhere (host automation, a
     // restored state): place the pedals again.
     if (pedalLayoutInputs() != laidOutPedals)
+    {
+        changed = true;
         resized();
+    }
 
     // Only a new looper state repaints the record button.
     if (const auto status = processor.getLooperStatus(); status != shownLooperStatus)
     {
+        changed = true;
         shownLooperStatus = status;
         showLooperStatus (*parameterControls.getUnchecked (recordIndex), status);
     }
 
     // A size the user dragged to is kept once the mouse is let go.
-    if (scaleChanged && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-        saveUserScale();
+    if (scaleChanged)
+    {
+        changed = true;
+        if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            saveUserScale();
+    }
+    return changed;
 }
 
 void GravelmoorAudioProcessorEditor::updateControl (int i, bool recording)

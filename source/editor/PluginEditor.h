@@ -33,6 +33,11 @@ public:
     static constexpr int windowWidth = 1300;
     static constexpr int windowHeight = 730;
     static constexpr int timerPeriodMs = 33;
+    // After a second with nothing to show, the timer rests at 5 Hz, so an
+    // idle window barely wakes the process; the first change it sees (or a
+    // change made on the message thread) brings it back to full rate.
+    static constexpr int restingTimerPeriodMs = 200;
+    static constexpr int quietTicksBeforeResting = 30;
 
     // The window scales as one picture, its aspect ratio kept, from 50 % to
     // 200 % of 1300 x 730; the layout stays in these design coordinates and
@@ -135,6 +140,10 @@ public:
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
+    // Brings what changed since the last tick on screen; false when nothing had.
+    bool showChanges();
+    // Back to the full timer rate (message thread).
+    void wakeTimer();
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     // Brings the control of parameter i up to date (message thread).
     void updateControl (int index, bool recording);
@@ -156,6 +165,7 @@ private:
     int shownRecording = -1;
     GravelmoorAudioProcessor::LooperStatus shownLooperStatus = GravelmoorAudioProcessor::LooperStatus::idle;
     int controlUpdateCount = 0, paintCount = 0;
+    int quietTicks = 0;
 
     // The parameter behind a control, or null for a control that has none
     // (the arrow buttons, the tuner meter).

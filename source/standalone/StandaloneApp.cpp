@@ -149,7 +149,9 @@ public:
     }
 
 private:
-    static constexpr int timerPeriodMs = 200;
+    // Twice a second: a signal or a changed setting waits at most this long,
+    // and an idle app wakes for it only twice a second.
+    static constexpr int timerPeriodMs = 500;
 
     // A window taller or wider than the screen (a 1366 x 768 laptop) opens at
     // the largest size of the size menu that fits, without changing the

@@ -25,6 +25,33 @@ inline int threadCount()
     return count;
 }
 
+// How many times the threads of this process named `name` have gone to
+// sleep by themselves (each one is a wake-up later): their voluntary
+// context switches, summed.
+inline long voluntarySwitchesOf (const std::string& name)
+{
+    long total = 0;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir (tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = std::string ("/proc/self/task/") + entry->d_name;
+            std::string comm;
+            std::getline (std::ifstream (task + "/comm"), comm);
+            if (comm != name)
+                continue;
+            std::ifstream status (task + "/status");
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    total += std::stol (line.substr (line.find (':') + 1));
+        }
+        closedir (tasks);
+    }
+    return total;
+}
+
 // The paths of the mapped files whose path contains `part`, each once.
 inline std::vector<std::string> mappedFiles (const std::string& part)
 {

@@ -5,6 +5,7 @@
 
 #include "EditorTestSupport.h"
 #include "editor/EditorResources.h"
+#include "ProcessProbe.h"
 
 #include <cmath>
 
@@ -12,6 +13,8 @@ using namespace editortest;
 
 namespace
 {
+// The framework's timer thread, by the name it gives itself.
+constexpr const char* timerThreadName = "JUCE Timer";
 // Where a control appears in the window, in the window's own pixels (its
 // transform and every parent's between it and the window applied).
 juce::Rectangle<float> shownArea (GravelmoorAudioProcessorEditor& e, juce::Component& control)
@@ -186,16 +189,26 @@ TEST (EditorIdle, NothingChangingMeansNoRepaintAndNoControlWork)
         // now and then, so three tries are allowed; a window that repaints
         // or updates by itself does so in every one of them.
         int paints = 0, updates = 0;
+        long timerWakeUps = 0;
         bool quietWindow = false;
         for (int attempt = 0; attempt < 3 && ! quietWindow; ++attempt)
         {
             paints = e.paints();
             updates = e.controlUpdates();
+            const long switches = processprobe::voluntarySwitchesOf (timerThreadName);
             pumpFor (2000);
+            timerWakeUps = processprobe::voluntarySwitchesOf (timerThreadName) - switches;
             quietWindow = e.paints() == paints && e.controlUpdates() == updates;
         }
         EXPECT_TRUE (quietWindow) << "tuner " << tunerOn << ": " << e.paints() - paints << " paints, "
                                   << e.controlUpdates() - updates << " control updates in two idle seconds";
+        // The window's timers rest and its frame timer stops: the framework's
+        // timer thread, which wakes a few times for every timer callback,
+        // is woken about 40 times a second (a frame timer alone would take it
+        // past 300, the timers at full rate past 150).
+        EXPECT_LT (timerWakeUps, 2 * 120) << "tuner " << tunerOn << ": the timer thread woke "
+                                          << timerWakeUps << " times in two idle seconds (the window's timer every "
+                                          << e.getTimerInterval() << " ms)";
 
         // A change is still seen, and only its control is brought up to date.
         setPlain (p, "volume", 0.3f);
