@@ -24,6 +24,46 @@ using HalfbandOps = PortableOps;
 // Every sample goes through the same arithmetic in the same order whatever
 // the block length, so the output does not depend on how the stream is cut
 // into blocks.
+// Whole samples, then a first-order all-pass (a + z^-1) / (1 + a z^-1) for
+// the fraction: the delay, below a few kHz, of the way up and down through
+// the oversampler's filters.
+template <int whole>
+struct OversamplerDelay
+{
+    explicit OversamplerDelay (float allPass) : a (allPass) {}
+
+    float next (float in)
+    {
+        const float v = line[at];
+        line[at] = in;
+        at = at + 1 == whole ? 0 : at + 1;
+        y1 = a * (v - y1) + x1;
+        x1 = v;
+        return y1;
+    }
+
+    // As if `v` had been the input for ever.
+    void settle (float v)
+    {
+        for (float& held : line)
+            held = v;
+        x1 = y1 = v;
+    }
+
+    bool isFinite() const
+    {
+        float sum = x1 * 0.0f + y1 * 0.0f;
+        for (float v : line)
+            sum += v * 0.0f;
+        return sum == 0.0f;
+    }
+
+    const float a;
+    float line[whole] = {};
+    int at = 0;
+    float x1 = 0.0f, y1 = 0.0f;
+};
+
 class Oversampler
 {
 public:
@@ -71,7 +111,18 @@ public:
     template <typename Shape>
     void run (float* x, int n, bool high, Shape&& shape)
     {
-        runSection<false> (x, nullptr, n, high, noSide, noJoin, shape);
+        runSection<false> (x, nullptr, nullptr, n, high, noSide, noJoin, shape);
+    }
+
+    // run() for a stage that mixes its dry input `dryIn` with what it shaped:
+    // dryIn is delayed in place by the way up and down (below a few kHz)
+    // while x runs high, and moves between undelayed and delayed with x's
+    // own fade, so the two stay in phase in either setting and through a
+    // switch. Settled on plain, dryIn is left exactly as it is.
+    template <typename Shape>
+    void runWithDry (float* x, float* dryIn, int n, bool high, Shape&& shape)
+    {
+        runSection<false> (x, nullptr, dryIn, n, high, noSide, noJoin, shape);
     }
 
     // run() with a side input, as process() takes it; the plain path is
@@ -79,7 +130,7 @@ public:
     template <typename SideShape, typename Join, typename Shape>
     void run (float* x, float* side, int n, bool high, SideShape&& sideShape, Join&& join, Shape&& shape)
     {
-        runSection<true> (x, side, n, high, sideShape, join, shape);
+        runSection<true> (x, side, nullptr, n, high, sideShape, join, shape);
     }
 
     // About 2.7 ms at 48 kHz: long enough that the move between the paths is
@@ -89,7 +140,7 @@ public:
 
 private:
     template <bool delayed, typename SideShape, typename Join, typename Shape>
-    void runSection (float* x, float* side, int n, bool high, SideShape&& sideShape, Join&& join, Shape&& shape)
+    void runSection (float* x, float* side, float* dryIn, int n, bool high, SideShape&& sideShape, Join&& join, Shape&& shape)
     {
         if (n <= 0)
             return;
@@ -102,11 +153,16 @@ private:
         if (position == target)
         {
             if (high)
+            {
                 section<delayed> (x, side, n, sideShape, join, shape);
+                if (dryIn != nullptr)
+                    delayBeside (dryIn, n);
+            }
             else
             {
                 running = false;
                 sideRunning = false;
+                besideRunning = false;
                 if (side != nullptr)
                 {
                     sideShape (side, n);
@@ -133,6 +189,13 @@ private:
             }
             shape (plain, count);
             section<delayed> (in, s, count, sideShape, join, shape);
+            float* d = dryIn != nullptr ? dryIn + start : nullptr;
+            if (d != nullptr)
+            {
+                for (int i = 0; i < count; ++i)
+                    plainDry[i] = d[i];
+                delayBeside (d, count);
+            }
             for (int i = 0; i < count; ++i)
             {
                 if (position != target)
@@ -140,9 +203,18 @@ private:
                 // The ends are taken as they are, so a finished fade gives
                 // exactly what either path alone gives.
                 if (position == 0)
+                {
                     in[i] = plain[i];
+                    if (d != nullptr)
+                        d[i] = plainDry[i];
+                }
                 else if (position != fadeLength)
-                    in[i] = plain[i] + (float) position * (1.0f / (float) fadeLength) * (in[i] - plain[i]);
+                {
+                    const float moved = (float) position * (1.0f / (float) fadeLength);
+                    in[i] = plain[i] + moved * (in[i] - plain[i]);
+                    if (d != nullptr)
+                        d[i] = plainDry[i] + moved * (d[i] - plainDry[i]);
+                }
             }
         }
         // Back on plain: the filters' state is left behind, and the next fade
@@ -151,7 +223,21 @@ private:
         {
             running = false;
             sideRunning = false;
+            besideRunning = false;
         }
+    }
+
+    // runWithDry()'s delay; a delay that was not running starts settled on
+    // its first sample, as the filters do.
+    void delayBeside (float* d, int n)
+    {
+        if (! besideRunning)
+        {
+            beside.settle (d[0]);
+            besideRunning = true;
+        }
+        for (int i = 0; i < n; ++i)
+            d[i] = beside.next (d[i]);
     }
 
 public:
@@ -166,9 +252,7 @@ public:
     // in the main up-sampler.
     void settle (float in, float joined, float out)
     {
-        for (float& v : dry)
-            v = in;
-        dryX1 = dryY1 = in;
+        dry.settle (in);
         up1.settle (joined);
         up2.settle (joined);
         down2.settle (out);
@@ -194,6 +278,7 @@ public:
     {
         running = false;
         sideRunning = false;
+        besideRunning = false;
         fresh = true;
     }
     bool isRunning() const { return running; }
@@ -203,7 +288,7 @@ public:
     bool isFinite() const
     {
         return up1.isFinite() && up2.isFinite() && down2.isFinite() && down1.isFinite()
-            && dryIsFinite()
+            && dry.isFinite() && (! besideRunning || beside.isFinite())
             && (! sideRunning || (sideUp1.isFinite() && sideUp2.isFinite() && sideDown2.isFinite() && sideDown1.isFinite()));
     }
 
@@ -242,14 +327,7 @@ private:
             float* in = x + start;
             if (delayed)
                 for (int i = 0; i < count; ++i)
-                {
-                    const float v = dry[dryAt];
-                    dry[dryAt] = in[i];
-                    dryAt = dryAt + 1 == cascadeDelay ? 0 : dryAt + 1;
-                    dryY1 = cascadeFraction * (v - dryY1) + dryX1;
-                    dryX1 = v;
-                    in[i] = dryY1;
-                }
+                    in[i] = dry.next (in[i]);
             if (side != nullptr)
             {
                 float* s = side + start;
@@ -366,25 +444,21 @@ private:
     float half[2 * chunk] = {};
     // The delay of x in a section with a side input: whole samples, then an
     // all-pass section for the fraction.
-    float dry[cascadeDelay] = {};
-    int dryAt = 0;
-    float dryX1 = 0.0f, dryY1 = 0.0f;
+    OversamplerDelay<cascadeDelay> dry { cascadeFraction };
+    // What runWithDry() delays, by the whole way up and down.
+    OversamplerDelay<cascadeDelay> beside { cascadeFraction };
+    bool besideRunning = false;
     float fast[4 * chunk] = {};
     float plain[chunk] = {};
     float plainSide[chunk] = {};
+    float plainDry[chunk] = {};
     bool running = false;
     bool sideRunning = false;
 
-    bool dryIsFinite() const
-    {
-        float sum = dryX1 * 0.0f + dryY1 * 0.0f;
-        for (float v : dry)
-            sum += v * 0.0f;
-        return sum == 0.0f;
-    }
     // run(): how far the output has moved from the plain path (0) to the
     // oversampled one (fadeLength); fresh until the first block after
     // construction or a stop.
     int position = 0;
     bool fresh = true;
 };
+

@@ -93,7 +93,7 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
         const auto out = renderNote (*p, c.rate, f0, c.pure, settle + span, 512);
         db[high] = inharmonicDb (out.data() + settle, span, f0, (int) c.rate);
     }
-    std::printf ("[ figures  ] %-14s %6.0f Hz  %-8s  Standard %6.1f dB  High %6.1f dB\n",
+    std::printf ("[ figures  ] %-14s %6.0f Hz  %-8s  Standard %6.2f dB  High %6.2f dB\n",
                  FactoryPresets::name (c.program).toRawUTF8(), c.rate, c.pure ? "1318.5" : "196", db[0], db[1]);
     // The sine meets its -45 dB in every program (the worst, doom at 48 kHz,
     // reaches -49.1 dB). The note's bound, -58 dB, is half a dB above the
@@ -128,11 +128,21 @@ INSTANTIATE_TEST_SUITE_P (Presets, QualityAliasing, ::testing::ValuesIn (aliasCa
 // Small signals: "High" keeps the chain's gain and tone below 2 kHz, with
 // the boost off and on (its shaped band is summed with the dry signal: if
 // only one of the two went through the oversampler's filters, their phase
-// shift near 2 kHz would change the sum by about 0.35 dB).
+// shift near 2 kHz would change the sum by about 0.35 dB), and with the
+// drive pedal mixing its curve half and half with its dry input (the same
+// sum, in the pedal: without the dry input delayed as the curve's way is,
+// the mix combs: 1.6 dB off at 523 Hz).
+
+enum class SmallSignalSetup
+{
+    plain,
+    boost,
+    driveHalfMixed
+};
 
 TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
 {
-    for (bool boost : { false, true })
+    for (auto setup : { SmallSignalSetup::plain, SmallSignalSetup::boost, SmallSignalSetup::driveHalfMixed })
     for (double rate : { 44100.0, 48000.0 })
         for (double hz : { 41.2, 98.0, 196.0, 523.3, 1000.0, 1975.0 })
         {
@@ -142,7 +152,16 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
                 auto p = makePrepared (rate, 2, 2, 512);
                 setPlain (*p, "quality", high ? 1.0f : 0.0f);
                 for (const char* id : { "boost1", "boost2" })
-                    setPlain (*p, id, boost ? 1.0f : 0.0f);
+                    setPlain (*p, id, setup == SmallSignalSetup::boost ? 1.0f : 0.0f);
+                if (setup == SmallSignalSetup::driveHalfMixed)
+                {
+                    // A gain low enough that the curve stays near its
+                    // straight middle, and the curve's part as loud as the
+                    // dry part.
+                    setPlain (*p, "PEDAL_drive699", 1.0f);
+                    setPlain (*p, "PEDAL_drive601", 0.03f);
+                    setPlain (*p, "PEDAL_drive603", 0.5f);
+                }
                 juce::AudioBuffer<float> buffer (2, 512);
                 juce::MidiBuffer midi;
                 const int total = (int) rate * 2;
@@ -166,7 +185,8 @@ TEST (QualityResponse, SmallSignalsKeepTheirGainBelowTwoKilohertz)
                 amplitude[high] = std::hypot ((xs * cc - xc * sc) / det, (xc * ss - xs * sc) / det);
             }
             EXPECT_NEAR (20.0 * std::log10 (amplitude[1] / amplitude[0]), 0.0, 0.1)
-                << hz << " Hz at " << rate << (boost ? ", boost on" : ", boost off");
+                << hz << " Hz at " << rate
+                << (setup == SmallSignalSetup::boost ? ", boost on" : setup == SmallSignalSetup::plain ? ", boost off" : ", drive half mixed");
         }
 }
 

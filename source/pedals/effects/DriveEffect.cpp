@@ -78,7 +78,9 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
             oversampler.settle (0.0f, tube.idleOutput());
         oversamplerAtRest = false;
     }
-    oversampler.run (work, n, highQuality, [this] (float* s, int count) { tube.Apply (s, count); });
+    // In high quality the dry input is delayed as the curve's way up and
+    // down is, so a part-way mix sums the two in phase (no comb).
+    oversampler.runWithDry (work, x, n, highQuality, [this] (float* s, int count) { tube.Apply (s, count); });
     // The curve is asymmetric: strip the offset it adds before the mix.
     dcBlocker.Apply (band);
 
