@@ -180,10 +180,15 @@ void GravelmoorAudioProcessor::updateMeters (int numSamples)
     const float out = settings.plain (&levelOut);
     if (samplesSinceMeterUpdate > meterPeriod)
     {
-        const float newIn = inputPeak * 0.3f * 100.0f + in * 0.7f;
+        // A meter that has fallen to nothing reads exactly 0 and stays there:
+        // falling on through the tiniest floats, and through the range's
+        // rounding there, it would change at every period for ever, and
+        // silence would keep the host and the window busy.
+        const auto fallen = [] (float v) { return v < 1.0e-4f ? 0.0f : v; };
+        const float newIn = fallen (inputPeak * 0.3f * 100.0f + in * 0.7f);
         if (newIn != in)
             writeBackPlain (levelIn, newIn);
-        const float newOut = outputPeak * 0.3f * 100.0f + out * 0.7f;
+        const float newOut = fallen (outputPeak * 0.3f * 100.0f + out * 0.7f);
         if (newOut != out)
             writeBackPlain (levelOut, newOut);
         inputPeak = outputPeak = 0.0f;

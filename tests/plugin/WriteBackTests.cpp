@@ -105,4 +105,37 @@ TEST (WriteBack, DeliveryTellsTheValueHeldThenAndEachChangeOnce)
     EXPECT_EQ (recorder.calls, 1) << "a change is delivered once";
     p->removeListener (&recorder);
 }
+// Silence brings the meters to rest: after the note has died away the audio
+// thread publishes nothing more, so an idle instance gives the delivery
+// timer nothing to do (and it rests).
+TEST (WriteBack, SilencePublishesNothingOnceTheMetersHaveFallen)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    auto p = makePrepared (rate, 2, 2, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int64_t start = 0; start < (int64_t) rate; start += block)
+    {
+        fillTone (buffer, start, rate);
+        p->processBlock (buffer, midi);
+    }
+    const auto silence = [&] (int seconds)
+    {
+        for (int64_t start = 0; start < (int64_t) rate * seconds; start += block)
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+        }
+    };
+    // The meters fall by a factor each period and may take a while to reach
+    // the value where they stop changing.
+    silence (60);
+    p->writeBack.deliver();
+    ASSERT_EQ (p->writeBack.pending(), 0);
+    silence (10);
+    EXPECT_EQ (p->writeBack.pending(), 0) << "ten more seconds of silence published something";
+    for (auto* meter : { p->params.levelIn, p->params.levelOut })
+        EXPECT_LT (meter->get(), 1.0e-3f) << meter->paramID;
+}
 } // namespace
