@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "Lanes.h"
 #include "OversamplerTables.h"
@@ -27,7 +28,13 @@ using HalfbandOps = PortableOps;
 // Whole samples, then a first-order all-pass (a + z^-1) / (1 + a z^-1) for
 // the fraction: the delay, below a few kHz, of the way up and down through
 // the oversampler's filters.
-template <int whole>
+// The tag a shape's fast-rate form takes (see Oversampler::shapeFast).
+struct AtFastRate
+{
+};
+inline constexpr AtFastRate atFastRate {};
+
+template <std::size_t whole>
 struct OversamplerDelay
 {
     explicit OversamplerDelay (float allPass) : a (allPass) {}
@@ -60,7 +67,7 @@ struct OversamplerDelay
 
     const float a;
     float line[whole] = {};
-    int at = 0;
+    std::size_t at = 0;
     float x1 = 0.0f, y1 = 0.0f;
 };
 
@@ -318,7 +325,7 @@ private:
                 join (&joined, &shaped, 1);
             }
             float settled = joined;
-            shape (&settled, 1);
+            shapeFast (shape, &settled, 1);
             settle (x[0], joined, settled);
         }
         for (int start = 0; start < n; start += chunk)
@@ -340,10 +347,22 @@ private:
             }
             up1.interpolate (in, count, half);
             up2.interpolate (half, 2 * count, fast);
-            shape (fast, 4 * count);
+            shapeFast (shape, fast, 4 * count);
             down2.decimate (fast, 2 * count, half);
             down1.decimate (half, count, in);
         }
+    }
+
+    // A shape may have a form of its own for the fast rate: called as
+    // shape (samples, count, atFastRate) there, and as shape (samples,
+    // count) on the plain path.
+    template <typename Shape>
+    static void shapeFast (Shape& shape, float* x, int n)
+    {
+        if constexpr (std::is_invocable_v<Shape&, float*, int, AtFastRate>)
+            shape (x, n, atFastRate);
+        else
+            shape (x, n);
     }
 
     static void noSide (float*, int) {}

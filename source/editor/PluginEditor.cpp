@@ -309,8 +309,8 @@ GravelmoorAudioProcessorEditor::GravelmoorAudioProcessorEditor (GravelmoorAudioP
     setResizable (true, true);
     setResizeLimits (juce::roundToInt (windowWidth * minScale), juce::roundToInt (windowHeight * minScale),
                      juce::roundToInt (windowWidth * maxScale), juce::roundToInt (windowHeight * maxScale));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) windowWidth / (double) windowHeight);
+    if (auto* aspect = getConstrainer())
+        aspect->setFixedAspectRatio ((double) windowWidth / (double) windowHeight);
     setSize (juce::roundToInt (windowWidth * savedScale), juce::roundToInt (windowHeight * savedScale));
     startTimer (timerPeriodMs);
     processor.prepared.addChangeListener (this);

@@ -126,3 +126,100 @@ TEST (TubeStage, MarshallCurveSaturatesExactly)
     for (float x : { -2.0f, -100.0f, -std::numeric_limits<float>::max() })
         EXPECT_EQ (shape (tube_marshall, x), -0.98150116f);
 }
+
+//==============================================================================
+// The band-limiting form (ApplySmooth): each output is the curve's mean
+// between the previous input and this one.
+
+#include "../common/InharmonicEnergy.h"
+
+namespace
+{
+TubeStage smoothStage (const float* curve)
+{
+    TubeStage stage;
+    stage.curve = curve;
+    stage.prepareSmooth();
+    return stage;
+}
+
+// The curve's mean over [a, b] as Apply reads it, by the trapezoid rule on
+// a grid far finer than the table's.
+double meanOfCurve (const TubeStage& stage, double a, double b)
+{
+    const int steps = 200000;
+    double sum = 0.0;
+    for (int k = 0; k <= steps; ++k)
+    {
+        float v = (float) (a + (b - a) * k / steps);
+        stage.Apply (&v, 1);
+        sum += (k == 0 || k == steps ? 0.5 : 1.0) * (double) v;
+    }
+    return sum / steps;
+}
+} // namespace
+
+TEST (TubeStageSmooth, AHeldInputGivesTheCurveItself)
+{
+    const auto stage = smoothStage (tube_marshall);
+    for (float x : { -3.0f, -1.0f, -0.99998f, -0.25f, 0.0f, 0.4f, 0.99995f, 1.0f, 7.0f })
+    {
+        TubeStage::Smooth state;
+        float held[3] = { x, x, x };
+        stage.ApplySmooth (held, 3, state);
+        for (float y : held)
+            EXPECT_EQ (y, shape (tube_marshall, x)) << "input " << x;
+    }
+}
+
+TEST (TubeStageSmooth, EachOutputIsTheCurvesMeanSinceThePreviousInput)
+{
+    const auto stage = smoothStage (tube_marshall);
+    struct Case
+    {
+        double from, to;
+    };
+    // Inside the table, across either clamp, beyond both, backwards, and a
+    // step just above the one where the midpoint is taken instead.
+    for (const auto c : { Case { -0.3, 0.2 }, Case { 0.2, -0.3 }, Case { -1.5, -0.9 }, Case { 0.9, 1.4 },
+                          Case { -2.0, 2.0 }, Case { 0.1, 0.1 + 2.0e-5 }, Case { 0.5, 0.50001 } })
+    {
+        TubeStage::Smooth state;
+        float x[2] = { (float) c.from, (float) c.to };
+        stage.ApplySmooth (x, 2, state);
+        EXPECT_NEAR (x[1], meanOfCurve (stage, (double) (float) c.from, (double) (float) c.to), 2.0e-5)
+            << c.from << " to " << c.to;
+    }
+}
+
+TEST (TubeStageSmooth, ANonFiniteInputIsClampedAndTheNextStartsAfresh)
+{
+    const auto stage = smoothStage (tube_marshall);
+    TubeStage::Smooth state;
+    float x[3] = { 0.3f, std::numeric_limits<float>::quiet_NaN(), -0.2f };
+    stage.ApplySmooth (x, 3, state);
+    EXPECT_EQ (x[1], shape (tube_marshall, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ (x[2], shape (tube_marshall, -0.2f)) << "taken as held, as after rest";
+    EXPECT_TRUE (state.isFinite());
+}
+
+// A sine driven hard into the curve at four times a 48 kHz working rate:
+// the plain curve folds the harmonics it makes past that rate back between
+// the note's own; the band-limiting form folds less (-41.3 against -47.9 dB
+// over the whole band here; its gain is in what lands low, near the rate's
+// multiples, the part that reaches the working band).
+TEST (TubeStageSmooth, FoldsBackLessThanThePlainCurve)
+{
+    const auto stage = smoothStage (tube_marshall);
+    const int rate = 192000, n = 65536;
+    const double f0 = 1318.5;
+    std::vector<float> plain ((size_t) n), smooth ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        plain[(size_t) i] = smooth[(size_t) i] = (float) (20.0 * std::sin (2.0 * M_PI * f0 * i / rate));
+    stage.Apply (plain.data(), n);
+    TubeStage::Smooth state;
+    stage.ApplySmooth (smooth.data(), n, state);
+    const double plainDb = inharmonicDb (plain.data(), n, f0, rate);
+    const double smoothDb = inharmonicDb (smooth.data(), n, f0, rate);
+    EXPECT_LT (smoothDb, plainDb - 5.0) << "plain " << plainDb << " dB, smooth " << smoothDb << " dB";
+}

@@ -95,14 +95,13 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
     }
     std::printf ("[ figures  ] %-14s %6.0f Hz  %-8s  Standard %6.2f dB  High %6.2f dB\n",
                  FactoryPresets::name (c.program).toRawUTF8(), c.rate, c.pure ? "1318.5" : "196", db[0], db[1]);
-    // The sine meets its -45 dB in every program (the worst, doom at 48 kHz,
-    // reaches -49.1 dB). The note's bound, -58 dB, is half a dB above the
-    // worst case, fuzz-drive at 48 kHz (-58.6 dB), short of the -60 dB aimed
-    // for: what is left there folds inside the shaper at four times the
-    // rate, past any filter (docs/decisions.md). At 44.1 kHz the note's
-    // folded products land on its own harmonics (44,100 is 225 x 196), so
-    // only the sines and the 48 kHz note show folding.
-    EXPECT_LT (db[1], c.pure ? -45.0 : -58.0);
+    // Every program meets both bounds (the worst: the doom sine at 48 kHz,
+    // -47.3 dB, and the fuzz-drive note at 48 kHz, -60.07 dB, which the drive
+    // pedal's curve reaches in its band-limiting form; docs/decisions.md).
+    // At 44.1 kHz the note's folded products land on its own harmonics
+    // (44,100 is 225 x 196), so only the sines and the 48 kHz note show
+    // folding.
+    EXPECT_LT (db[1], c.pure ? -45.0 : -60.0);
     if (db[0] > -70.0)
         EXPECT_LT (db[1], db[0] + 1.0) << "High never folds back more than Standard";
 }

@@ -15,6 +15,7 @@ constexpr double couplingCorner = 5.0;
 DriveEffect::DriveEffect()
 {
     tube.curve = tube_marshall;
+    tube.prepareSmooth();
 }
 
 void DriveEffect::updateFilters (float toneKnob, int rate)
@@ -76,11 +77,24 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
         oversampler.stop();
         if (highQuality)
             oversampler.settle (0.0f, tube.idleOutput());
+        smooth.held = false;
         oversamplerAtRest = false;
     }
     // In high quality the dry input is delayed as the curve's way up and
-    // down is, so a part-way mix sums the two in phase (no comb).
-    oversampler.runWithDry (work, x, n, highQuality, [this] (float* s, int count) { tube.Apply (s, count); });
+    // down is, so a part-way mix sums the two in phase (no comb). At four
+    // times the rate the curve runs in its band-limiting form: driven this
+    // hard it squares the band off, and the harmonics of square edges reach
+    // far past even that rate. A section that starts (again) settles on its
+    // first sample, and so does the curve's memory of its input.
+    if (! oversampler.isRunning())
+        smooth.held = false;
+    oversampler.runWithDry (work, x, n, highQuality, [this] (float* s, int count, auto... atFastRate)
+    {
+        if constexpr (sizeof... (atFastRate) > 0)
+            tube.ApplySmooth (s, count, smooth);
+        else
+            tube.Apply (s, count);
+    });
     // The curve is asymmetric: strip the offset it adds before the mix.
     dcBlocker.Apply (band);
 
@@ -94,7 +108,7 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
 
 bool DriveEffect::isFinite() const
 {
-    bool ok = dcBlocker.isFinite() && oversampler.isFinite();
+    bool ok = dcBlocker.isFinite() && oversampler.isFinite() && smooth.isFinite();
     for (const RCfilt& f : filters)
         ok = ok && f.isFinite();
     return ok;
@@ -104,7 +118,7 @@ void DriveEffect::recover()
 {
     if (! dcBlocker.isFinite())
         dcBlocker.reset (tube.idleOutput());
-    if (! oversampler.isFinite())
+    if (! oversampler.isFinite() || ! smooth.isFinite())
         oversampler.stop();
     for (RCfilt& f : filters)
         if (! f.isFinite())

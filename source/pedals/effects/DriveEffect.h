@@ -11,6 +11,7 @@
 struct DriveEffect
 {
     TubeStage tube;
+    TubeStage::Smooth smooth; // the curve's band-limiting form, in high quality
     RCfilt filters[4];
     DcBlocker dcBlocker; // the coupling high-pass after the shaper
     Oversampler oversampler; // the curve at four times the rate, in high quality
