@@ -48,6 +48,23 @@ function(gravelmoor_patched_copy original patch copy)
     file(REMOVE "${work}")
 endfunction()
 
+# The source of JUCE's interface target TARGET whose path matches PATTERN,
+# in OUT; configuring stops when the target has none any more.
+function(gravelmoor_module_source target pattern out)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    set(entry "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "${pattern}")
+            set(entry "${source}")
+        endif()
+    endforeach()
+    if(NOT entry)
+        message(FATAL_ERROR "JUCE's ${target} target has no source matching ${pattern} any more; "
+            "revisit cmake/PluginWrappers.cmake.")
+    endif()
+    set(${out} "${entry}" PARENT_SCOPE)
+endfunction()
+
 option(GRAVELMOOR_PATCH_LV2_CLIENT
     "Build the LV2 with the patched JUCE client (hosts without bufs:boundedBlockLength)" ON)
 
@@ -55,16 +72,7 @@ if(GRAVELMOOR_PATCH_LV2_CLIENT AND TARGET Gravelmoor_LV2)
     set(_lv2_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-lv2-client.patch")
 
     get_target_property(_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    set(_lv2_entry "")
-    foreach(_source IN LISTS _lv2_sources)
-        if(_source MATCHES "juce_audio_plugin_client_LV2\\.(cpp|mm)$")
-            set(_lv2_entry "${_source}")
-        endif()
-    endforeach()
-    if(NOT _lv2_entry)
-        message(FATAL_ERROR "LV2 client patch: JUCE's juce_audio_plugin_client_LV2 target has no "
-            "juce_audio_plugin_client_LV2.cpp source any more; revisit cmake/PluginWrappers.cmake.")
-    endif()
+    gravelmoor_module_source(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.(cpp|mm)$" _lv2_entry)
     get_filename_component(_lv2_module_dir "${_lv2_entry}" DIRECTORY)
     set(_lv2_original "${_lv2_module_dir}/LV2/juce_LV2_Client.cpp")
 
@@ -105,16 +113,7 @@ option(GRAVELMOOR_PATCH_WINDOW_PEER
 if(GRAVELMOOR_PATCH_WINDOW_PEER AND CMAKE_SYSTEM_NAME MATCHES "Linux|BSD" AND TARGET juce_gui_basics)
     set(_gui_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-7.0.5-linux-window-peer.patch")
     get_target_property(_gui_sources juce_gui_basics INTERFACE_SOURCES)
-    set(_gui_entry "")
-    foreach(_source IN LISTS _gui_sources)
-        if(_source MATCHES "/juce_gui_basics\\.cpp$")
-            set(_gui_entry "${_source}")
-        endif()
-    endforeach()
-    if(NOT _gui_entry)
-        message(FATAL_ERROR "Window peer patch: JUCE's juce_gui_basics target has no "
-            "juce_gui_basics.cpp source any more; revisit cmake/PluginWrappers.cmake.")
-    endif()
+    gravelmoor_module_source(juce_gui_basics "/juce_gui_basics\\.cpp$" _gui_entry)
     get_filename_component(_gui_module_dir "${_gui_entry}" DIRECTORY)
     set(_gui_dir "${CMAKE_BINARY_DIR}/juce-gui-basics")
     set(_gui_peer "native/juce_linux_Windowing.cpp")
