@@ -113,6 +113,10 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
     down4.configure (4, true);
     up4.configure (4, false);
 
+    // Hosts take a latency set while preparing as part of the set-up.
+    latencyChangePending.store (false);
+    setLatencySamples (qualityLatency());
+
     // Prepare is serialised with block processing, so the cabinet can be
     // rewritten here directly; any request still pending is covered by it.
     cabinetChangePending.store (false);
@@ -154,6 +158,18 @@ void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProces
     // the audio thread, where a lookup by ID would not belong.
     if (parameterIndex == params.cab->getParameterIndex() && cabinetChoice() > 1)
         cabinetChangePending.store (true);
+    // The host hears of a new latency from the message thread only (its
+    // listeners are not real-time safe): see afterWriteBackDelivery.
+    if (parameterIndex == params.quality->getParameterIndex())
+        latencyChangePending.store (true);
+}
+
+int GravelmoorAudioProcessor::qualityLatency() const
+{
+    const double hostRate = getSampleRate();
+    if (! params.quality->get() || ! isSupportedHostRate ((int) hostRate))
+        return 0;
+    return juce::roundToInt (Amplifier::highQualityDelay * hostRate / (double) internalRateFor (hostRate));
 }
 
 //==============================================================================
@@ -536,6 +552,9 @@ void GravelmoorAudioProcessor::saveMidiMapIfChanged()
 
 void GravelmoorAudioProcessor::afterWriteBackDelivery()
 {
+    // A change of quality moves the chain's delay by the oversampler's.
+    if (latencyChangePending.exchange (false, std::memory_order_acq_rel))
+        setLatencySamples (qualityLatency());
     saveMidiMapIfChanged();
     if (programChangedByMidi.exchange (false, std::memory_order_acq_rel))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

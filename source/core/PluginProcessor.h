@@ -193,6 +193,12 @@ private:
     void applyMidi (const juce::uint8* data, int size);
     void applyProgram (int index);
     void afterWriteBackDelivery();
+    // The latency the host is told: in "High", the amplifier's delay in host
+    // samples, rounded; nothing in "Standard" or at a rate the chain does not
+    // run at. (A drive or fuzz pedal that is on adds its own way up and
+    // down, 5.5 samples more; that is not reported, so that switching a
+    // pedal never moves the track.)
+    int qualityLatency() const;
     // One piece of at most maxBlock samples of a host block.
     void processPiece (juce::AudioBuffer<float>& buffer, int numOut, const RhythmPlayer::HostTime& host);
     void selectCabinet();
@@ -222,6 +228,9 @@ private:
 
     std::atomic<int> learnTarget { -1 }, learnedController { -1 };
     std::atomic<bool> programChangedByMidi { false };
+    // `quality` changed (on any thread): the message thread tells the host
+    // the new latency.
+    std::atomic<bool> latencyChangePending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GravelmoorAudioProcessor)
 };

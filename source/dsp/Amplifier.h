@@ -54,6 +54,11 @@ struct Amplifier
     // exactly as the block path rounds it.
     float idleTubeOutput (const Controls& controls) const;
 
+    // How far high quality delays the channel below a few kHz, in
+    // working-rate samples (10.98): the block waits for the boost's band to
+    // come all the way down, then goes up and down itself.
+    static constexpr double highQualityDelay = 2.0 * Oversampler::delaySamples;
+
     // Settles the shaping section on what silence gives with these
     // controls, as a long silence would have left it.
     void settleOversamplers (const Controls& controls);

@@ -12,28 +12,15 @@ using HalfbandOps = VectorOps;
 using HalfbandOps = PortableOps;
 #endif
 
-// Runs a memoryless shaper at four times the rate of the stream around it:
-// up-sample by two twice, shape, then low-pass and halve the rate twice. The
-// filters are polyphase half-band all-pass pairs (resources/
-// OversamplerTables.h), so the stream keeps its level exactly at 0 Hz, its
-// gain within a thousandth of a dB up to 21.5 kHz (at 44.1 kHz), and what the
-// shaper makes above the working band is removed before the rate comes down
-// instead of folding back onto the notes below it. The filters are
-// recursive: no latency to report, a near constant phase delay of about 5.5
-// samples below a few kHz.
-//
-// Every sample goes through the same arithmetic in the same order whatever
-// the block length, so the output does not depend on how the stream is cut
-// into blocks.
-// Whole samples, then a first-order all-pass (a + z^-1) / (1 + a z^-1) for
-// the fraction: the delay, below a few kHz, of the way up and down through
-// the oversampler's filters.
 // The tag a shape's fast-rate form takes (see Oversampler::shapeFast).
 struct AtFastRate
 {
 };
 inline constexpr AtFastRate atFastRate {};
 
+// Whole samples, then a first-order all-pass (a + z^-1) / (1 + a z^-1) for
+// the fraction: the delay, below a few kHz, of the way up and down through
+// the oversampler's filters.
 template <std::size_t whole>
 struct OversamplerDelay
 {
@@ -71,6 +58,19 @@ struct OversamplerDelay
     float x1 = 0.0f, y1 = 0.0f;
 };
 
+// Runs a memoryless shaper at four times the rate of the stream around it:
+// up-sample by two twice, shape, then low-pass and halve the rate twice. The
+// filters are polyphase half-band all-pass pairs (resources/
+// OversamplerTables.h), so the stream keeps its level exactly at 0 Hz, its
+// gain within a thousandth of a dB up to 21.5 kHz (at 44.1 kHz), and what the
+// shaper makes above the working band is removed before the rate comes down
+// instead of folding back onto the notes below it. The filters are
+// recursive: no latency to report, a near constant phase delay of about 5.5
+// samples below a few kHz.
+//
+// Every sample goes through the same arithmetic in the same order whatever
+// the block length, so the output does not depend on how the stream is cut
+// into blocks.
 class Oversampler
 {
 public:
@@ -139,6 +139,11 @@ public:
     {
         runSection<true> (x, side, nullptr, n, high, sideShape, join, shape);
     }
+
+    // How far the way up and down delays what it passes below a few kHz, in
+    // samples of the rate around it (5.49).
+    static constexpr double delaySamples = (double) cascadeDelay
+                                         + (1.0 - (double) cascadeFraction) / (1.0 + (double) cascadeFraction);
 
     // About 2.7 ms at 48 kHz: long enough that the move between the paths is
     // far smaller than a note's own sample-to-sample steps, short enough to

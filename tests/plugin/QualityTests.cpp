@@ -328,3 +328,94 @@ TEST (QualityParameter, ShowsAndTakesStandardAndHigh)
     EXPECT_EQ (q->getDefaultValue(), 0.0f);
 }
 } // namespace
+
+//==============================================================================
+// "High" delays the chain by the amplifier's way through the oversampler's
+// filters (twice 5.49 working-rate samples below a few kHz: the block waits
+// for the boost's band, then goes up and down itself); the host is told, in
+// its own samples, so that it can line the track up with the others (a
+// bassist's DI track, say). The figure matches the delay measured between
+// the two settings on a low note.
+
+namespace
+{
+// The phase of a small sine at `hz` in the processor's output after a second.
+double phaseAfterASecond (GravelmoorAudioProcessor& p, double rate, double hz)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const int total = (int) rate * 2;
+    double xs = 0, xc = 0;
+    for (int start = 0; start < total; start += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, 0.001f * (float) std::sin (2.0 * pi * hz * (start + i) / rate));
+        buffer.copyFrom (1, 0, buffer, 0, 0, 512);
+        p.processBlock (buffer, midi);
+        if (start < total / 2)
+            continue;
+        for (int i = 0; i < 512; ++i)
+        {
+            const double w = 2.0 * pi * hz * (start + i) / rate;
+            xs += buffer.getSample (0, i) * std::sin (w);
+            xc += buffer.getSample (0, i) * std::cos (w);
+        }
+    }
+    return std::atan2 (xc, xs);
+}
+} // namespace
+
+TEST (QualityLatency, HighReportsTheFiltersDelayInHostSamples)
+{
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+    for (const auto c : { Case { 44100.0, 11 }, Case { 48000.0, 11 }, Case { 88200.0, 22 }, Case { 96000.0, 22 },
+                          Case { 176400.0, 44 }, Case { 192000.0, 44 } })
+    {
+        auto standard = makePrepared (c.rate, 2, 2, 512);
+        EXPECT_EQ (standard->getLatencySamples(), 0) << c.rate;
+
+        // Prepared in "High" (as a restored project is).
+        auto high = makeProcessor();
+        setPlain (*high, "quality", 1.0f);
+        high->setRateAndBufferSizeDetails (c.rate, 512);
+        high->prepareToPlay (c.rate, 512);
+        EXPECT_EQ (high->getLatencySamples(), c.latency) << c.rate;
+
+        // The delay the host is told is the one it gets, to half a sample.
+        const double hz = 98.0;
+        const double delay = (phaseAfterASecond (*standard, c.rate, hz) - phaseAfterASecond (*high, c.rate, hz))
+                           / (2.0 * pi * hz) * c.rate;
+        EXPECT_NEAR (delay, (double) c.latency, 0.55) << c.rate;
+    }
+}
+
+TEST (QualityLatency, ASwitchReachesTheHostFromTheMessageThread)
+{
+    auto p = makePrepared (48000.0, 2, 2, 512);
+    struct Watcher : juce::AudioProcessorListener
+    {
+        int latencyChanges = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyChanges += details.latencyChanged ? 1 : 0;
+        }
+    } watcher;
+    p->addListener (&watcher);
+
+    setPlain (*p, "quality", 1.0f); // a host or the window, on any thread
+    EXPECT_EQ (p->getLatencySamples(), 0) << "not told from the thread that set it";
+    p->writeBack.deliver(); // the message thread's next delivery
+    EXPECT_EQ (p->getLatencySamples(), 11);
+    EXPECT_EQ (watcher.latencyChanges, 1);
+
+    setPlain (*p, "quality", 0.0f);
+    p->writeBack.deliver();
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    EXPECT_EQ (watcher.latencyChanges, 2);
+    p->removeListener (&watcher);
+}
