@@ -115,7 +115,7 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
 
     // Hosts take a latency set while preparing as part of the set-up.
     latencyChangePending.store (false);
-    setLatencySamples (qualityLatency());
+    updateLatency();
 
     // Prepare is serialised with block processing, so the cabinet can be
     // rewritten here directly; any request still pending is covered by it.
@@ -162,6 +162,12 @@ void GravelmoorAudioProcessor::audioProcessorParameterChanged (juce::AudioProces
     // listeners are not real-time safe): see afterWriteBackDelivery.
     if (parameterIndex == params.quality->getParameterIndex())
         latencyChangePending.store (true);
+}
+
+void GravelmoorAudioProcessor::updateLatency()
+{
+    const std::lock_guard<std::mutex> guard (latencyWriters);
+    setLatencySamples (qualityLatency());
 }
 
 int GravelmoorAudioProcessor::qualityLatency() const
@@ -554,7 +560,7 @@ void GravelmoorAudioProcessor::afterWriteBackDelivery()
 {
     // A change of quality moves the chain's delay by the oversampler's.
     if (latencyChangePending.exchange (false, std::memory_order_acq_rel))
-        setLatencySamples (qualityLatency());
+        updateLatency();
     saveMidiMapIfChanged();
     if (programChangedByMidi.exchange (false, std::memory_order_acq_rel))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

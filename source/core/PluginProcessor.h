@@ -199,6 +199,12 @@ private:
     // down, 5.5 samples more; that is not reported, so that switching a
     // pedal never moves the track.)
     int qualityLatency() const;
+    // Sets the latency the host is told for the current quality. Not
+    // real-time: prepare (any thread the host prepares on, a restore's
+    // included) and the message thread's delivery both call it, one at a
+    // time.
+    void updateLatency();
+    std::mutex latencyWriters;
     // One piece of at most maxBlock samples of a host block.
     void processPiece (juce::AudioBuffer<float>& buffer, int numOut, const RhythmPlayer::HostTime& host);
     void selectCabinet();
