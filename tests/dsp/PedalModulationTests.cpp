@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -16,6 +17,42 @@
 namespace
 {
 using namespace pedaltest;
+
+//==============================================================================
+// The LFO's sine, computed without a library call, against the library's.
+
+TEST (PedalLfoSine, MatchesTheLibrarySineAtEveryPhase)
+{
+    // Every phase an LFO takes lies in 0 .. 1 plus one increment; the grid
+    // also walks the float neighbours of the quadrant edges, where the
+    // reduction switches between sine and cosine.
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    auto check = [&] (float p)
+    {
+        const double d = std::fabs (effects::lfoSine (p) - std::sin ((double) p * effects::twoPi));
+        if (d > worst)
+        {
+            worst = d;
+            worstAt = p;
+        }
+    };
+    for (int i = -1000; i <= (1 << 22) + 1000; ++i)
+        check ((float) i / (float) (1 << 22));
+    for (float edge : { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f })
+    {
+        float p = edge;
+        for (int i = 0; i < 2000; ++i)
+            p = std::nextafter (p, -1.0f);
+        for (int i = 0; i < 4000; ++i, p = std::nextafter (p, 2.0f))
+            check (p);
+    }
+    EXPECT_LT (worst, 1.0e-15) << "at phase " << worstAt;
+
+    // What no phase can be still gives the library's answer.
+    EXPECT_TRUE (std::isnan (effects::lfoSine (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (effects::lfoSine (3.0e9f), std::sin ((double) 3.0e9f * effects::twoPi));
+}
 
 //==============================================================================
 // Tremolo. At 40 Hz and Speed 1 (5 Hz) the phase steps by exactly 1/8, so the

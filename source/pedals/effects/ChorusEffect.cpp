@@ -38,7 +38,7 @@ void ChorusEffect::process (float* x, int n, int sampleRate, float mix, float sp
         p = advancePhase (p, inc);
         // f is held in single precision, so at the far end of the sweep it can
         // round up to d + 1: the current sample, with the next one weighted 0.
-        float f = (float) ((std::sin ((double) p * twoPi) * 0.5 + 0.5) * (double) depth * sr);
+        float f = (float) ((lfoSine (p) * 0.5 + 0.5) * (double) depth * sr);
         // Real knob values keep f inside 0 .. d + 1; this only guards the
         // history against knob values no parameter can take (negative, NaN).
         if (! (f >= 0.0f))

@@ -29,6 +29,41 @@ inline float advancePhase (float phase, float increment)
     return phase;
 }
 
+// sin (phase * twoPi) for an LFO phase, without a library call per sample.
+// The argument is reduced to within pi/4 of a multiple of pi/2 (pi/2 split in
+// two parts, so the reduction itself adds no error for the few turns an LFO
+// phase spans), then sine or cosine come from their Taylor series to the
+// 15th/16th power, whose remainder on that range is below 1e-16: the result
+// is the library's sine to within a unit or two in the last place of a
+// double, which no single-precision sample downstream can tell apart.
+// Arguments no LFO phase takes (NaN, huge) go to the library as before.
+inline double lfoSine (float phase)
+{
+    const double x = (double) phase * twoPi;
+    const double t = x * 0.63661977236758134308; // 2 / pi
+    if (! (std::fabs (t) < 1.0e6))
+        return std::sin (x);
+    int k = (int) t;
+    const double below = t - (double) k;
+    if (below >= 0.5)
+        ++k;
+    else if (below <= -0.5)
+        --k;
+    const double r = (x - (double) k * 1.57079632673412561417) - (double) k * 6.07710050650619224932e-11;
+    const double r2 = r * r;
+    // Only the series the quadrant needs: it changes four times a period, so
+    // the branch is all but free.
+    double v;
+    if ((k & 1) == 0)
+        v = r * (1.0 + r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0
+                + r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0))))))));
+    else
+        v = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0
+                + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0
+                + r2 * (1.0 / 20922789888000.0))))))));
+    return (k & 2) == 0 ? v : -v;
+}
+
 // Per-sample phase increment of an LFO running at speed * 5 Hz.
 inline float lfoIncrement (float speed, int sampleRate)
 {

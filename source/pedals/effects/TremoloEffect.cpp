@@ -13,7 +13,7 @@ void TremoloEffect::process (float* x, int n, int sampleRate, float speed, float
     for (int i = 0; i < n; ++i)
     {
         p = advancePhase (p, inc);
-        x[i] = (float) ((double) x[i] * (1.0 - (std::sin ((double) p * twoPi) + 1.0) * amp * 0.5));
+        x[i] = (float) ((double) x[i] * (1.0 - (lfoSine (p) + 1.0) * amp * 0.5));
     }
 
     phase = p;
