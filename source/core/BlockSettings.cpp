@@ -6,20 +6,24 @@
 void BlockSettings::attach (const juce::Array<juce::AudioProcessorParameter*>& all)
 {
     parameters.clear();
-    kinds.clear();
+    for (auto& indices : ofKind)
+        indices.clear();
     for (auto* parameter : all)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const Kind kind = dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr ? Kind::floating
+                        : dynamic_cast<juce::AudioParameterInt*> (ranged) != nullptr  ? Kind::whole
+                        : dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr ? Kind::onOff
+                                                                                       : Kind::other;
+        ofKind[(size_t) kind].push_back ((unsigned short) parameters.size());
         parameters.push_back (ranged);
-        kinds.push_back (dynamic_cast<juce::AudioParameterFloat*> (ranged) != nullptr ? Kind::floating
-                         : dynamic_cast<juce::AudioParameterInt*> (ranged) != nullptr ? Kind::whole
-                         : dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr ? Kind::onOff
-                                                                                        : Kind::other);
     }
+    jassert (parameters.size() <= 65536);
     plainValues.assign (parameters.size(), 0.0f);
     // NaN never equals itself: the first refresh reads every parameter.
     lastRead.assign (parameters.size(), std::numeric_limits<float>::quiet_NaN());
     wasFlagged.assign (parameters.size(), 1);
+    changed.assign (parameters.size(), 0);
     lastFinite = std::make_unique<std::atomic<float>[]> (parameters.size());
     sentNonFinite = std::make_unique<std::atomic<bool>[]> (parameters.size());
     sentValue = std::make_unique<std::atomic<float>[]> (parameters.size());
@@ -37,38 +41,53 @@ void BlockSettings::attach (const juce::Array<juce::AudioProcessorParameter*>& a
     refresh();
 }
 
-float BlockSettings::storedPlain (size_t i) const
-{
-    switch (kinds[i])
-    {
-        case Kind::floating: return static_cast<const juce::AudioParameterFloat*> (parameters[i])->get();
-        case Kind::whole:    return (float) static_cast<const juce::AudioParameterInt*> (parameters[i])->get();
-        case Kind::onOff:    return static_cast<const juce::AudioParameterBool*> (parameters[i])->get() ? 1.0f : 0.0f;
-        case Kind::other:    break;
-    }
-    return parameters[i]->convertFrom0to1 (parameters[i]->getValue());
-}
-
 void BlockSettings::refresh()
 {
-    for (size_t i = 0; i < parameters.size(); ++i)
+    // The parameters of each kind in a loop of their own, with no call and no
+    // switch in it, so the usual block (nothing changed) costs a few loads
+    // and compares per parameter; what changed is converted afterwards. Local
+    // pointers: the stores could alias the vectors' own members as far as the
+    // compiler knows.
+    juce::RangedAudioParameter* const* all = parameters.data();
+    float* last = lastRead.data();
+    unsigned char* was = wasFlagged.data();
+    unsigned short* found = changed.data();
+    size_t changedCount = 0;
+    auto scan = [&] (const std::vector<unsigned short>& indices, auto read)
     {
-        const float stored = storedPlain (i);
-        const bool flagged = sentNonFinite[i].load (std::memory_order_relaxed);
-        // Unchanged since the last block (NaN never compares equal, so a
-        // parameter holding one is looked at every time).
-        if (stored == lastRead[i] && ! flagged && wasFlagged[i] == 0)
-            continue;
-        lastRead[i] = stored;
-        wasFlagged[i] = flagged ? 1 : 0;
+        for (const unsigned short i : indices)
+        {
+            const float stored = read (all[i]);
+            const unsigned char flagged = sentNonFinite[i].load (std::memory_order_relaxed) ? 1 : 0;
+            // NaN never compares equal, so a parameter holding one is looked
+            // at every time.
+            if (stored == last[i] && (flagged | was[i]) == 0)
+                continue;
+            last[i] = stored;
+            was[i] = flagged;
+            found[changedCount++] = i;
+        }
+    };
+    scan (ofKind[(size_t) Kind::floating], [] (const juce::RangedAudioParameter* p)
+          { return static_cast<const juce::AudioParameterFloat*> (p)->get(); });
+    scan (ofKind[(size_t) Kind::whole], [] (const juce::RangedAudioParameter* p)
+          { return (float) static_cast<const juce::AudioParameterInt*> (p)->get(); });
+    scan (ofKind[(size_t) Kind::onOff], [] (const juce::RangedAudioParameter* p)
+          { return static_cast<const juce::AudioParameterBool*> (p)->get() ? 1.0f : 0.0f; });
+    scan (ofKind[(size_t) Kind::other], [] (const juce::RangedAudioParameter* p)
+          { return p->convertFrom0to1 (p->getValue()); });
 
-        const auto* parameter = parameters[i];
+    float* plain = plainValues.data();
+    for (size_t k = 0; k < changedCount; ++k)
+    {
+        const size_t i = found[k];
+        const auto* parameter = all[i];
         float value = parameter->getValue();
-        if (std::isfinite (value) && ! flagged)
+        if (std::isfinite (value) && was[i] == 0)
             lastFinite[i].store (value, std::memory_order_relaxed);
         else
             value = lastFinite[i].load (std::memory_order_relaxed);
-        plainValues[i] = parameter->convertFrom0to1 (value);
+        plain[i] = parameter->convertFrom0to1 (value);
     }
 }
 

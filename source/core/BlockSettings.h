@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -50,17 +51,15 @@ public:
     void noteHostValue (int index, float value);
 
 private:
-    // The plain value the parameter holds, read without converting (NaN when
-    // a host sent one and the framework stored it as such).
-    float storedPlain (size_t i) const;
-
     enum class Kind : unsigned char { floating, whole, onOff, other };
 
     std::vector<juce::RangedAudioParameter*> parameters;
-    std::vector<Kind> kinds;
+    // The indices of the parameters of each kind, in index order.
+    std::array<std::vector<unsigned short>, 4> ofKind;
     std::vector<float> plainValues;
-    std::vector<float> lastRead;       // storedPlain at the last refresh
+    std::vector<float> lastRead;       // the stored plain value at the last refresh
     std::vector<unsigned char> wasFlagged; // sentNonFinite at the last refresh
+    std::vector<unsigned short> changed;   // refresh's list of what changed
     // Host values (0 to 1); written by the audio thread, read when saving.
     std::unique_ptr<std::atomic<float>[]> lastFinite;
     std::unique_ptr<std::atomic<bool>[]> sentNonFinite;

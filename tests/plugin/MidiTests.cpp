@@ -160,7 +160,9 @@ TEST_F (Midi, ProgramChangesChooseTheFactoryPrograms)
         const auto expected = runSettingAt (*reference, 4096, 1500, [&] { reference->setCurrentProgram (number); });
         for (int i = 0; i < p->getParameters().size(); ++i)
             if (i != p->params.levelIn->getParameterIndex() && i != p->params.levelOut->getParameterIndex())
+            {
                 EXPECT_EQ (p->getParameters()[i]->getValue(), reference->getParameters()[i]->getValue()) << i;
+            }
         EXPECT_TRUE (bitIdentical (got.data(), expected.data(), (int) got.size()));
     }
     // A program that does not exist changes nothing.

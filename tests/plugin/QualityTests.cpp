@@ -103,7 +103,9 @@ TEST_P (QualityAliasing, HighKeepsInharmonicEnergyBelowItsTarget)
     // folding.
     EXPECT_LT (db[1], c.pure ? -45.0 : -60.0);
     if (db[0] > -70.0)
+    {
         EXPECT_LT (db[1], db[0] + 1.0) << "High never folds back more than Standard";
+    }
 }
 
 std::vector<AliasCase> aliasCases()
@@ -117,10 +119,10 @@ std::vector<AliasCase> aliasCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Presets, QualityAliasing, ::testing::ValuesIn (aliasCases()),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              return "program" + std::to_string (info.param.program) + "_" + std::to_string ((int) info.param.rate)
-                                   + (info.param.pure ? "_sine1318" : "_note196");
+                              return "program" + std::to_string (testInfo.param.program) + "_" + std::to_string ((int) testInfo.param.rate)
+                                   + (testInfo.param.pure ? "_sine1318" : "_note196");
                           });
 
 //==============================================================================
@@ -247,7 +249,7 @@ TEST_P (QualityPartition, RandomBlockLengthsGiveTheOutputOfFixedBlocks)
 
 INSTANTIATE_TEST_SUITE_P (Processor, QualityPartition,
                           ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0),
-                          [] (const auto& info) { return std::to_string ((int) info.param); });
+                          [] (const auto& testInfo) { return std::to_string ((int) testInfo.param); });
 
 //==============================================================================
 // Switching at run time neither clicks nor leaves stale state: the output
