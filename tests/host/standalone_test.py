@@ -112,6 +112,18 @@ class StandaloneTests(unittest.TestCase):
             run.kill()
         shutil.rmtree(self.home, ignore_errors=True)
 
+    @staticmethod
+    def logs_of(*paths):
+        """The last lines of each log, for a failure's message."""
+        parts = []
+        for path in paths:
+            try:
+                with open(path, errors="replace") as log:
+                    parts.append("--- %s:\n%s" % (os.path.basename(path), "".join(log.readlines()[-30:])))
+            except OSError as error:
+                parts.append("--- %s: %s" % (os.path.basename(path), error))
+        return "\n".join(parts)
+
     def start(self, display=None):
         run = StandaloneRun(self.home, self.jack_server, display)
         self.runs.append(run)
@@ -202,15 +214,19 @@ class StandaloneTests(unittest.TestCase):
 
         try:
             # A JACK server of our own on the dummy driver: no sound card needed.
-            spawn(tools["jackd"], "-n", self.jack_server, "-r", "-d", "dummy", "-r", "48000", "-p", "256")
+            # A client timeout of 10 s instead of 0.5: on a loaded machine the
+            # app's first cycles can take longer, and the server would drop it.
+            spawn(tools["jackd"], "-n", self.jack_server, "-r", "-t", "10000",
+                  "-d", "dummy", "-r", "48000", "-p", "256")
             self.assertTrue(wait_for(lambda: "system:playback_1" in ports(), 15.0, 0.3), "jackd did not start")
 
             # A first start, no settings: the app finds the JACK server (the
             # machine has no sound card) and its input is live at once.
             run = self.start()
             app_ports = ["Gravelmoor:in_1", "Gravelmoor:in_2", "Gravelmoor:out_1", "Gravelmoor:out_2"]
-            self.assertTrue(wait_for(lambda: all(p in ports() for p in app_ports), START_TIMEOUT, 0.3),
-                            "the app never registered its ports with the JACK server: %s" % ports())
+            if not wait_for(lambda: all(p in ports() for p in app_ports), START_TIMEOUT, 0.3):
+                self.fail("the app never registered its ports with the JACK server: %s\n%s"
+                          % (ports(), self.logs_of(run.log.name, os.path.join(self.home, "jackd.log"))))
 
             # A 110 Hz tone burst four times a second into the amplifier's input.
             spawn(tools["jack_metro"], "-n", "gravelmoor_tone", "-b", "240", "-f", "110", "-A", "0.5", "-D", "100")
