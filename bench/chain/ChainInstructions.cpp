@@ -1,8 +1,8 @@
 // The whole block processing under callgrind: instructions per sample of
 // processBlock alone (construction, prepare and a second of warm-up are left
-// out), for three set-ups and five block lengths at 48 kHz, and for defaults
-// and everything on in "High" quality (the saturating stages oversampled) at
-// blocks of 32 and 128. Run it through
+// out), for three set-ups and five block lengths at 48 kHz, and for the same
+// three in "High" quality (the saturating stages oversampled) at blocks of 32
+// and 128. Run it through
 // bench/chain/callgrind.sh, which reads callgrind's dumps and prints the
 // table; run alone it only processes.
 #include "core/PluginProcessor.h"
@@ -45,6 +45,7 @@ const Setup setups[] = {
     { "all-tuner-drums", true, true, true },
     { "defaults-high", false, false, false, true },
     { "all-no-tuner-high", true, false, false, true },
+    { "all-tuner-drums-high", true, true, true, true },
 };
 
 void configure (GravelmoorAudioProcessor& p, const Setup& s)
