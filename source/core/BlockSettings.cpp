@@ -59,8 +59,10 @@ void BlockSettings::refresh()
         {
             const float stored = read (all[i]);
             const unsigned char flagged = sentNonFinite[i].load (std::memory_order_relaxed) ? 1 : 0;
-            // NaN never compares equal, so a parameter holding one is looked
-            // at every time.
+            // The plain value the parameter holds, read without converting:
+            // NaN when a host sent one and the framework stored it as such,
+            // and NaN never compares equal, so such a parameter is looked at
+            // every time.
             if (stored == last[i] && (flagged | was[i]) == 0)
                 continue;
             last[i] = stored;
@@ -83,6 +85,7 @@ void BlockSettings::refresh()
         const size_t i = found[k];
         const auto* parameter = all[i];
         float value = parameter->getValue();
+        // was[i] is this block's flag now: the scan has just recorded it.
         if (std::isfinite (value) && was[i] == 0)
             lastFinite[i].store (value, std::memory_order_relaxed);
         else
