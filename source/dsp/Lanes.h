@@ -5,14 +5,24 @@
 #include <cstring>
 
 // Lane types for the filter recursions: one float, four floats as plain C++,
-// or four floats in the compiler's 128-bit vector type. The biquad step
-// (Biquad.h) is written once against these operations, so the plain section
-// cascade, the wavefront cascade and the nine-band equaliser all run the same
-// arithmetic, in the same order, with the same rounding.
+// or four floats in the compiler's 128-bit vector type (eight in a 256-bit
+// one: LanesWide.h). The biquad step (Biquad.h) is written once against these
+// operations, so the plain section cascade, the wavefront cascade and the
+// nine-band equaliser all run the same arithmetic, in the same order, with
+// the same rounding, whatever the lane width.
+
+// For the step functions of the vector kernels, whose branches on the vector
+// index fold away only once they are inlined into a loop.
+#if defined(__GNUC__) || defined(__clang__)
+#define GRAVELMOOR_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+#define GRAVELMOOR_ALWAYS_INLINE inline
+#endif
 
 //==============================================================================
 struct ScalarOps
 {
+    static constexpr int width = 1;
     using F = float;
 
     static F splat (float x) { return x; }
@@ -31,6 +41,7 @@ struct ScalarOps
 // Four lanes as plain floats: standard C++ everywhere.
 struct PortableOps
 {
+    static constexpr int width = 4;
     struct F { float v[4]; };
     struct M { int32_t v[4]; };
 
@@ -72,18 +83,16 @@ struct PortableOps
         return a;
     }
 
-    // Lanes whose section has a sample of the block at iteration t.
-    static M active (int t, M sampleOffset, int count)
+    // All bits set in lane i, clear in the others.
+    static M onlyLane (int i)
     {
         M r;
-        for (int i = 0; i < 4; ++i)
-        {
-            const int s = t - sampleOffset.v[i];
-            r.v[i] = (s >= 0 && s < count) ? -1 : 0;
-        }
+        for (int k = 0; k < 4; ++k)
+            r.v[k] = k == i ? -1 : 0;
         return r;
     }
 
+    static float lane (F a, int i) { return a.v[i]; }
     static float top (F a) { return a.v[3]; }
 };
 
@@ -94,6 +103,7 @@ struct PortableOps
 // Four lanes in the compiler's 128-bit vector type (SSE on x86, NEON on ARM).
 struct VectorOps
 {
+    static constexpr int width = 4;
     typedef float F __attribute__ ((vector_size (16)));
     typedef int32_t M __attribute__ ((vector_size (16)));
 
@@ -132,12 +142,9 @@ struct VectorOps
 
     static F select (M mask, F a, F b) { return (F) ((mask & (M) a) | (~mask & (M) b)); }
 
-    static M active (int t, M sampleOffset, int count)
-    {
-        const M s = M { t, t, t, t } - sampleOffset;
-        return (s >= M { 0, 0, 0, 0 }) & (s < M { count, count, count, count });
-    }
+    static M onlyLane (int i) { return M { 0, 1, 2, 3 } == M { i, i, i, i }; }
 
+    static float lane (F a, int i) { return a[i]; }
     static float top (F a) { return a[3]; }
 };
 #endif

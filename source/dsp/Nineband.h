@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "LaneKernel.h"
 #include "Sos.h"
 
 // Nine-band graphic equaliser: a low-pass, seven octave-wide band-passes and a
@@ -23,4 +24,8 @@ struct Nineband
     // weights: the nine band faders, band 1 first, unscaled. The lowest and the
     // highest band get an extra factor of 1.4 over their fader.
     void Apply (Frame frame, const float* weights);
+
+    // The same on the given lanes (the widest available one when that one is
+    // not); the result is bit-identical on all. Apply runs LaneKernels::widest().
+    void ApplyWith (LaneKernel kernel, Frame frame, const float* weights);
 };

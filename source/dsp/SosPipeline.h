@@ -1,13 +1,15 @@
 #pragma once
 
+#include "LaneKernel.h"
 #include "Sos.h"
 
 // Runs Sos cascades as a wavefront: section k works on sample i while section
-// k + 1 works on sample i - 1, four neighbouring sections to a SIMD vector. A
-// section's recursion is a serial chain of about ten dependent float
-// operations per sample; running the sections one after another over the
-// block leaves that latency exposed once per section, while the wavefront
-// overlaps the chains of all sections in flight.
+// k + 1 works on sample i - 1, four or eight neighbouring sections to a SIMD
+// vector, depending on the processor (LaneKernel.h). A section's recursion
+// is a serial chain of about ten dependent float operations per sample;
+// running the sections one after another over the block leaves that latency
+// exposed once per section, while the wavefront overlaps the chains of all
+// sections in flight.
 //
 // Every section performs exactly the operations of Sos::SosApply in the same
 // order on the same values (including the |y| < 1e-10 and state-floor
@@ -30,7 +32,11 @@ struct SosPipeline
         Apply (stages, 1, samples, count);
     }
 
-    // The same computation with plain scalar lanes instead of the compiler's
-    // vector types; used where those are unavailable, and by the tests.
+    // The same computation on the given lanes (the widest available one when
+    // that one is not); Apply runs LaneKernels::widest(). For the tests and
+    // benchmarks that hold the kernels against each other.
+    static void ApplyWith (LaneKernel kernel, Sos* const* stages, int stageCount, float* samples, int count);
+
+    // ApplyWith (LaneKernel::portable, ...).
     static void ApplyPortable (Sos* const* stages, int stageCount, float* samples, int count);
 };

@@ -325,53 +325,71 @@ struct PlainNineband
 // Blocks of assorted lengths with the weights changing from block to block
 // (a change takes effect at once, without a ramp), over loud, tiny (where the
 // flush and the zeroing of tiny outputs act) and silent stretches; the silent
-// stretch ends in exact zeros, states included.
+// stretch ends in exact zeros, states included. On every lane width this
+// processor runs, and through Apply, which runs the widest.
 TEST (Nineband, MatchesThePlainSectionAfterSectionFormulationBitForBit)
 {
     const int lengths[] = { 1, 3, 32, 64, 500, 512, 8192, 7, 256 };
-    for (int rate : rates)
+    struct Route
     {
-        Nineband eq;
-        eq.init (rate);
-        static PlainNineband plain;
-        plain = PlainNineband {};
-        plain.sos = rate == 44100 ? sos_9band_44100 : sos_9band_48000;
-        plain.gains = rate == 44100 ? gain_9band_44100 : gain_9band_48000;
+        const char* name;
+        bool widest;
+        LaneKernel kernel;
+    };
+    const Route routes[] = { { "Apply", true, LaneKernel::portable },
+                             { "portable", false, LaneKernel::portable },
+                             { "vector4", false, LaneKernel::vector4 },
+                             { "vector8", false, LaneKernel::vector8 } };
+    for (const Route& route : routes)
+        for (int rate : rates)
+        {
+            if (! route.widest && ! LaneKernels::available (route.kernel))
+                continue;
+            SCOPED_TRACE (route.name);
+            Nineband eq;
+            eq.init (rate);
+            static PlainNineband plain;
+            plain = PlainNineband {};
+            plain.sos = rate == 44100 ? sos_9band_44100 : sos_9band_48000;
+            plain.gains = rate == 44100 ? gain_9band_44100 : gain_9band_48000;
 
-        std::mt19937 random (rate);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        long sample = 0;
-        for (int round = 0; round < 6; ++round)
-            for (int n : lengths)
-            {
-                float weights[9];
-                for (float& w : weights)
-                    w = unit (random);
-                if (round == 3)
-                    weights[0] = weights[8] = 1.0f;
+            std::mt19937 random (rate);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            long sample = 0;
+            for (int round = 0; round < 6; ++round)
+                for (int n : lengths)
+                {
+                    float weights[9];
+                    for (float& w : weights)
+                        w = unit (random);
+                    if (round == 3)
+                        weights[0] = weights[8] = 1.0f;
 
-                // Loud noise and tones, then a tiny signal, then silence.
-                const double level = round < 3 ? 1.0 : (round == 3 ? 1e-8 : 0.0);
-                std::vector<float> a ((size_t) n);
-                for (int i = 0; i < n; ++i, ++sample)
-                    a[(size_t) i] = (float) (level * (0.5 * std::sin (2.0 * M_PI * 55.0 * sample / rate)
-                                                      + 0.5 * (unit (random) - 0.5f)));
-                std::vector<float> b = a;
+                    // Loud noise and tones, then a tiny signal, then silence.
+                    const double level = round < 3 ? 1.0 : (round == 3 ? 1e-8 : 0.0);
+                    std::vector<float> a ((size_t) n);
+                    for (int i = 0; i < n; ++i, ++sample)
+                        a[(size_t) i] = (float) (level * (0.5 * std::sin (2.0 * M_PI * 55.0 * sample / rate)
+                                                          + 0.5 * (unit (random) - 0.5f)));
+                    std::vector<float> b = a;
 
-                eq.Apply ({ a.data(), n, rate }, weights);
-                plain.apply (b.data(), n, weights);
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (bits (a[(size_t) i]), bits (b[(size_t) i]))
-                        << "rate " << rate << " round " << round << " length " << n << " sample " << i;
-            }
+                    if (route.widest)
+                        eq.Apply ({ a.data(), n, rate }, weights);
+                    else
+                        eq.ApplyWith (route.kernel, { a.data(), n, rate }, weights);
+                    plain.apply (b.data(), n, weights);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (bits (a[(size_t) i]), bits (b[(size_t) i]))
+                            << "rate " << rate << " round " << round << " length " << n << " sample " << i;
+                }
 
-        for (int k = 0; k < 9; ++k)
-            for (int s = 0; s < 2; ++s)
-            {
-                EXPECT_EQ (bits (eq.band[k].state[s][0]), bits (plain.state[k][s][0]));
-                EXPECT_EQ (bits (eq.band[k].state[s][1]), bits (plain.state[k][s][1]));
-                EXPECT_EQ (eq.band[k].state[s][0], 0.0f) << "band " << k;
-                EXPECT_EQ (eq.band[k].state[s][1], 0.0f) << "band " << k;
-            }
-    }
+            for (int k = 0; k < 9; ++k)
+                for (int s = 0; s < 2; ++s)
+                {
+                    EXPECT_EQ (bits (eq.band[k].state[s][0]), bits (plain.state[k][s][0]));
+                    EXPECT_EQ (bits (eq.band[k].state[s][1]), bits (plain.state[k][s][1]));
+                    EXPECT_EQ (eq.band[k].state[s][0], 0.0f) << "band " << k;
+                    EXPECT_EQ (eq.band[k].state[s][1], 0.0f) << "band " << k;
+                }
+        }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -96,7 +98,7 @@ std::vector<int> blockLengths (std::mt19937& rng)
     return lengths;
 }
 
-using ApplyFunction = void (*) (Sos* const*, int, float*, int);
+using ApplyFunction = std::function<void (Sos* const*, int, float*, int)>;
 
 struct PipelineCase
 {
@@ -105,7 +107,7 @@ struct PipelineCase
     bool unityGains;
 };
 
-void expectIdenticalToSectionMajor (const PipelineCase& c, ApplyFunction apply, unsigned seed)
+void expectIdenticalToSectionMajor (const PipelineCase& c, const ApplyFunction& apply, unsigned seed)
 {
     std::mt19937 rng (seed);
     Chain chain (c.sections, c.unityGains, rng);
@@ -157,6 +159,27 @@ const std::vector<PipelineCase>& pipelineCases()
     };
     return cases;
 }
+
+// Every lane width this processor runs: each must give what the plain
+// section cascade gives, bit for bit.
+std::vector<LaneKernel> availableKernels()
+{
+    std::vector<LaneKernel> kernels;
+    for (LaneKernel k : { LaneKernel::portable, LaneKernel::vector4, LaneKernel::vector8 })
+        if (LaneKernels::available (k))
+            kernels.push_back (k);
+    return kernels;
+}
+
+// SosPipeline::Apply, which runs the widest.
+const ApplyFunction apply = [] (Sos* const* stages, int stageCount, float* samples, int count)
+{ SosPipeline::Apply (stages, stageCount, samples, count); };
+
+ApplyFunction on (LaneKernel kernel)
+{
+    return [kernel] (Sos* const* stages, int stageCount, float* samples, int count)
+    { SosPipeline::ApplyWith (kernel, stages, stageCount, samples, count); };
+}
 } // namespace
 
 TEST (SosPipeline, BitIdenticalToSectionMajorAcrossRandomBlocks)
@@ -165,27 +188,44 @@ TEST (SosPipeline, BitIdenticalToSectionMajorAcrossRandomBlocks)
     for (const auto& c : pipelineCases())
     {
         SCOPED_TRACE (c.name);
-        expectIdenticalToSectionMajor (c, &SosPipeline::Apply, seed++);
+        expectIdenticalToSectionMajor (c, apply, seed++);
     }
 }
 
-TEST (SosPipeline, PortableLanesBitIdenticalToSectionMajor)
+TEST (SosPipeline, EveryLaneWidthBitIdenticalToSectionMajor)
 {
     unsigned seed = 100;
-    for (const auto& c : pipelineCases())
+    for (LaneKernel kernel : availableKernels())
     {
-        SCOPED_TRACE (c.name);
-        expectIdenticalToSectionMajor (c, &SosPipeline::ApplyPortable, seed++);
+        SCOPED_TRACE (LaneKernels::name (kernel));
+        for (const auto& c : pipelineCases())
+        {
+            SCOPED_TRACE (c.name);
+            expectIdenticalToSectionMajor (c, on (kernel), seed++);
+        }
     }
 }
 
+// Each count pads the lanes of the last vector differently, for either width.
 TEST (SosPipeline, EverySectionCountBitIdentical)
 {
-    for (int sections = 1; sections <= 25; ++sections)
-    {
-        SCOPED_TRACE (sections);
-        expectIdenticalToSectionMajor ({ "", { sections }, false }, &SosPipeline::Apply, 1000u + (unsigned) sections);
-    }
+    for (LaneKernel kernel : availableKernels())
+        for (int sections = 1; sections <= 25; ++sections)
+        {
+            SCOPED_TRACE (std::string (LaneKernels::name (kernel)) + ", sections " + std::to_string (sections));
+            expectIdenticalToSectionMajor ({ "", { sections }, false }, on (kernel), 1000u + (unsigned) sections);
+        }
+}
+
+TEST (LaneKernels, TheWidestIsAvailableAndTheSameForEveryCall)
+{
+    const LaneKernel widest = LaneKernels::widest();
+    EXPECT_TRUE (LaneKernels::available (widest));
+    EXPECT_TRUE (LaneKernels::available (LaneKernel::portable));
+    for (LaneKernel k : availableKernels())
+        EXPECT_LE ((int) k, (int) widest) << LaneKernels::name (k);
+    EXPECT_EQ (widest, LaneKernels::widest());
+    std::printf ("lane kernels here: widest %s\n", LaneKernels::name (widest));
 }
 
 TEST (SosPipeline, EmptyBlockChangesNothing)

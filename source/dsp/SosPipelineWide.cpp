@@ -1,0 +1,15 @@
+// The section wavefront on eight AVX2 lanes. This file alone is compiled for
+// AVX2 (CMakeLists.txt) and is entered only on processors that have it.
+
+#include "SosWavefront.h"
+
+#if GRAVELMOOR_WIDE_LANES
+#include "LanesWide.h"
+
+void sos_wavefront::applyStagesWide (Sos* const* stages, int stageCount, float* samples, int count)
+{
+    applyStages<WideOps> (stages, stageCount, samples, count);
+}
+#else
+void sos_wavefront::applyStagesWide (Sos* const*, int, float*, int) {}
+#endif
