@@ -23,6 +23,8 @@ void BlockSettings::attach (const juce::Array<juce::AudioProcessorParameter*>& a
     // NaN never equals itself: the first refresh reads every parameter.
     lastRead.assign (parameters.size(), std::numeric_limits<float>::quiet_NaN());
     wasFlagged.assign (parameters.size(), 1);
+    wasFlaggedCount = (int) parameters.size();
+    flaggedCount.store (0, std::memory_order_relaxed);
     changed.assign (parameters.size(), 0);
     lastFinite = std::make_unique<std::atomic<float>[]> (parameters.size());
     sentNonFinite = std::make_unique<std::atomic<bool>[]> (parameters.size());
@@ -53,19 +55,35 @@ void BlockSettings::refresh()
     unsigned char* was = wasFlagged.data();
     unsigned short* found = changed.data();
     size_t changedCount = 0;
+    // While no parameter is or was flagged non-finite (the usual case), the
+    // scan compares the stored values alone.
+    const bool anyFlagged = flaggedCount.load (std::memory_order_relaxed) != 0 || wasFlaggedCount != 0;
     auto scan = [&] (const std::vector<unsigned short>& indices, auto read)
     {
+        if (! anyFlagged)
+        {
+            for (const unsigned short i : indices)
+            {
+                const float stored = read (all[i]);
+                // The plain value the parameter holds, read without
+                // converting: NaN when a host sent one and the framework
+                // stored it as such, and NaN never compares equal, so such a
+                // parameter is looked at every time.
+                if (stored == last[i])
+                    continue;
+                last[i] = stored;
+                found[changedCount++] = i;
+            }
+            return;
+        }
         for (const unsigned short i : indices)
         {
             const float stored = read (all[i]);
             const unsigned char flagged = sentNonFinite[i].load (std::memory_order_relaxed) ? 1 : 0;
-            // The plain value the parameter holds, read without converting:
-            // NaN when a host sent one and the framework stored it as such,
-            // and NaN never compares equal, so such a parameter is looked at
-            // every time.
             if (stored == last[i] && (flagged | was[i]) == 0)
                 continue;
             last[i] = stored;
+            wasFlaggedCount += flagged - was[i];
             was[i] = flagged;
             found[changedCount++] = i;
         }
@@ -110,7 +128,8 @@ void BlockSettings::noteHostValue (int index, float value)
         return;
     const auto i = (size_t) index;
     const bool finite = std::isfinite (value);
-    sentNonFinite[i].store (! finite, std::memory_order_relaxed);
+    if (sentNonFinite[i].exchange (! finite, std::memory_order_relaxed) != ! finite)
+        flaggedCount.fetch_add (finite ? -1 : 1, std::memory_order_relaxed);
     if (finite && value >= 0.0f && value <= 1.0f)
     {
         sentValue[i].store (value, std::memory_order_relaxed);

@@ -59,6 +59,8 @@ private:
     std::vector<float> plainValues;
     std::vector<float> lastRead;       // the stored plain value at the last refresh
     std::vector<unsigned char> wasFlagged; // sentNonFinite at the last refresh
+    int wasFlaggedCount = 0;               // how many of those are set
+    std::atomic<int> flaggedCount { 0 };   // how many of sentNonFinite are set
     std::vector<unsigned short> changed;   // refresh's list of what changed
     // Host values (0 to 1); written by the audio thread, read when saving.
     std::unique_ptr<std::atomic<float>[]> lastFinite;

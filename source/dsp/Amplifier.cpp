@@ -109,11 +109,8 @@ void Amplifier::settleOversamplers (const Controls& controls)
 
 bool Amplifier::isFinite() const
 {
-    bool ok = compressor.isFinite() && mainOversampler.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite() && boost.highPass.isFinite();
-    for (const Nineband* eq : { &equaliser1, &equaliser2 })
-        for (const Sos& band : eq->band)
-            ok = ok && band.isFinite();
-    return ok;
+    return compressor.isFinite() && mainOversampler.isFinite() && dcBlocker.isFinite() && boost.lowPass.isFinite()
+        && boost.highPass.isFinite() && equaliser1.isFinite() && equaliser2.isFinite();
 }
 
 void Amplifier::recover()

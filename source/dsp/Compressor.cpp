@@ -8,6 +8,23 @@ bool Compressor::isFinite() const
     return std::isfinite (envelope) && std::isfinite (gain);
 }
 
+void Compressor::updateCoefficients (float attack, float release, float threshold, int sampleRate)
+{
+    if (attack == keptAttack && release == keptRelease && threshold == keptThreshold && sampleRate == keptRate)
+        return;
+    keptAttack = attack;
+    keptRelease = release;
+    keptThreshold = threshold;
+    keptRate = sampleRate;
+
+    const double fs = (double) sampleRate;
+    const float exponent = (float) (-2.0 * (double) threshold);
+    thresholdAmplitude = (float) std::pow (10.0, (double) exponent);
+    attackCoefficient = std::exp ((-10000.0 / fs) / std::max (1.0, (double) attack));
+    releaseCoefficient = std::exp ((-1000.0 / fs) / std::max (1.0, (double) release));
+    detectorCoefficient = std::exp ((-1000.0 / fs) / 50.0);
+}
+
 void Compressor::Apply (Frame frame, float attack, float release, float threshold,
                         float ratio, float makeUp, int sampleRate)
 {
@@ -15,12 +32,10 @@ void Compressor::Apply (Frame frame, float attack, float release, float threshol
     if (n <= 0)
         return;
 
-    const double fs = (double) sampleRate;
-    const float exponent = (float) (-2.0 * (double) threshold);
-    const float thresholdAmp = (float) std::pow (10.0, (double) exponent);
-    const double cAttack = std::exp ((-10000.0 / fs) / std::max (1.0, (double) attack));
-    const double cRelease = std::exp ((-1000.0 / fs) / std::max (1.0, (double) release));
-    const double cDetect = std::exp ((-1000.0 / fs) / 50.0);
+    updateCoefficients (attack, release, threshold, sampleRate);
+    const float thresholdAmp = thresholdAmplitude;
+    const double cAttack = attackCoefficient, cRelease = releaseCoefficient, cDetect = detectorCoefficient;
+    const double takeAttack = 1.0 - cAttack, takeRelease = 1.0 - cRelease, takeDetect = 1.0 - cDetect;
 
     float env = envelope;
     float g = gain;
@@ -35,7 +50,7 @@ void Compressor::Apply (Frame frame, float attack, float release, float threshol
         if (v > env)
             env = v;
         else
-            env = (float) ((double) v * (1.0 - cDetect) + (double) env * cDetect);
+            env = (float) ((double) v * takeDetect + (double) env * cDetect);
 
         // Above the threshold the excess level, in dB, is divided by the ratio:
         // out = T (env / T)^(1 / ratio), so the gain is that over env.
@@ -43,9 +58,11 @@ void Compressor::Apply (Frame frame, float attack, float release, float threshol
         if (env > thresholdAmp)
             target = std::exp (std::log (env / thresholdAmp) / ratio) * thresholdAmp / env;
 
-        const double coef = g > target ? cAttack : cRelease;
+        const bool falling = g > target;
+        const double coef = falling ? cAttack : cRelease;
+        const double take = falling ? takeAttack : takeRelease;
         const float previous = g;
-        g = (float) ((double) target * (1.0 - coef) + (double) g * coef);
+        g = (float) ((double) target * take + (double) g * coef);
         // Below the threshold the gain rises towards 1, but in float its
         // step falls under half a float step short of 1 and it stalls there
         // for ever (at 0.99886, -0.01 dB, with the 800 ms release): then it

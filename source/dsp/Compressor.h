@@ -24,4 +24,15 @@ struct Compressor
 
     bool isFinite() const;
     void reset() { envelope = 0.0f; gain = 1.0f; }
+
+private:
+    // The per-block constants, worked out again only when a setting they
+    // come from changes (a NaN setting never compares equal, so it is never
+    // kept).
+    float keptAttack = 0.0f, keptRelease = 0.0f, keptThreshold = 0.0f;
+    int keptRate = 0;
+    float thresholdAmplitude = 1.0f;
+    double attackCoefficient = 0.0, releaseCoefficient = 0.0, detectorCoefficient = 0.0;
+
+    void updateCoefficients (float attack, float release, float threshold, int sampleRate);
 };

@@ -2,6 +2,7 @@
 
 #include "Lanes.h"
 #include "NinebandKernel.h"
+#include "StateFlush.h"
 
 #include "NinebandTables.h"
 
@@ -25,6 +26,16 @@ void Nineband::init (int rate)
     sampleRate = rate;
     for (int k = 0; k < bandCount; ++k)
         band[k].configure (sos + 12 * k, gains + 3 * k, 2);
+}
+
+bool Nineband::isFinite() const
+{
+    // Both sections of every band (a band not yet pointed at a table keeps
+    // zeros there), all in one pass of fixed length.
+    bool finite = true;
+    for (const Sos& b : band)
+        finite &= allFinite (&b.state[0][0], 4);
+    return finite;
 }
 
 void Nineband::Apply (Frame frame, const float* weights)

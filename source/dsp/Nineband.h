@@ -28,4 +28,7 @@ struct Nineband
     // The same on the given lanes (the widest available one when that one is
     // not); the result is bit-identical on all. Apply runs LaneKernels::widest().
     void ApplyWith (LaneKernel kernel, Frame frame, const float* weights);
+
+    // True when no band's state holds an infinity or a NaN.
+    bool isFinite() const;
 };

@@ -1,5 +1,7 @@
 #include "Resampler.h"
 
+#include "StateFlush.h"
+
 #include <algorithm>
 
 #include "FilterTables.h"
@@ -22,10 +24,7 @@ void Resampler::configure (int newFactor, bool isDown)
 
 bool Resampler::isFinite() const
 {
-    float sum = 0.0f;
-    for (int k = 0; k < carriedCount; ++k)
-        sum += carried[k] * 0.0f;
-    return sum == 0.0f && filter.isFinite();
+    return allFinite (carried, carriedCount) && filter.isFinite();
 }
 
 void Resampler::Apply (Frame* frame)

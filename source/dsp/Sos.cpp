@@ -4,6 +4,7 @@
 
 #include "Biquad.h"
 #include "Lanes.h"
+#include "StateFlush.h"
 
 void Sos::configure (const float* coefficientRow, const float* gainRow, int sections)
 {
@@ -21,11 +22,7 @@ void Sos::reset()
 
 bool Sos::isFinite() const
 {
-    // x * 0 is 0 for every finite x and NaN otherwise.
-    float sum = 0.0f;
-    for (int k = 0; k < sectionCount; ++k)
-        sum += state[k][0] * 0.0f + state[k][1] * 0.0f;
-    return sum == 0.0f;
+    return allFinite (&state[0][0], 2 * sectionCount);
 }
 
 void Sos::SosApply (float* samples, int count)

@@ -311,9 +311,22 @@ void applyStages (Sos* const* stages, int stageCount, float* samples, int count)
             continue;
         }
         int end = s;
+        int laneCount = 0;
         while (end < stageCount && end - s < 4 && stages[end]->sectionCount > 0)
-            ++end;
-        runChain<Ops> (stages, s, end, samples, count);
+            laneCount += stages[end++]->sectionCount;
+
+        // Filling and draining the wavefront costs about 170 instructions a
+        // section, and each sample about 50 a vector of lanes; one section
+        // over one sample on its own costs about 27 (measured with
+        // callgrind). So a block much shorter than the chain (a tuner
+        // decimator's few samples, a host's blocks of 8) runs the cascades one
+        // after the other instead, which gives the same bits.
+        const int vectors = (laneCount + Ops::width - 1) / Ops::width;
+        if (count * (27 * laneCount - 50 * vectors) < 170 * laneCount)
+            for (int k = s; k < end; ++k)
+                stages[k]->SosApply (samples, count);
+        else
+            runChain<Ops> (stages, s, end, samples, count);
         s = end;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // How the recursive filters keep their state clean.
 //
@@ -31,4 +33,20 @@ inline void flushStates (float& s1, float& s2, float floor = stateFloor)
 {
     if (std::fabs (s1) < floor && std::fabs (s2) < floor)
         s1 = s2 = 0.0f;
+}
+
+// True when none of the n floats is an infinity or a NaN. It looks at the
+// bits alone (an exponent of all ones sets the top bit of the sum below), with
+// no floating-point operation and no branch per value; with n known when
+// compiled it unrolls to a few integer instructions.
+inline bool allFinite (const float* values, int n)
+{
+    std::uint32_t any = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof bits);
+        any |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (any & 0x80000000u) == 0;
 }
