@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -268,5 +269,43 @@ TEST (Compressor, EmptyFrameChangesNothing)
         EXPECT_EQ (sample, 0.9f);
         EXPECT_EQ (comp.envelope, 0.25f);
         EXPECT_EQ (comp.gain, 0.75f);
+    }
+}
+
+// The per-block constants are kept between blocks while their settings stay:
+// a compressor whose settings change from block to block (rate included, and
+// a NaN attack, which never equals itself) gives exactly what a new one given
+// the same detector and gain state gives.
+TEST (Compressor, SettingsChangedBetweenBlocksTakeEffectInTheNextBlock)
+{
+    struct BlockSettings
+    {
+        float attack, release, threshold, ratio, makeUp;
+        int rate;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const BlockSettings blocks[] = {
+        { 10.0f, 800.0f, 0.6f, 11.0f, 1.3f, 48000 }, { 10.0f, 800.0f, 0.6f, 11.0f, 1.3f, 48000 },
+        { 10.0f, 50.0f, 0.6f, 11.0f, 1.3f, 48000 },  { 10.0f, 50.0f, 0.9f, 3.0f, 2.0f, 48000 },
+        { 200.0f, 50.0f, 0.9f, 3.0f, 2.0f, 48000 },  { 200.0f, 50.0f, 0.9f, 3.0f, 2.0f, 44100 },
+        { nan, 50.0f, 0.9f, 3.0f, 2.0f, 44100 },     { nan, 50.0f, 0.9f, 3.0f, 2.0f, 44100 },
+        { 10.0f, 800.0f, 0.6f, 11.0f, 1.3f, 48000 },
+    };
+    Compressor kept;
+    std::vector<float> x (256);
+    int t = 0;
+    for (const auto& s : blocks)
+    {
+        for (auto& v : x)
+            v = (float) (0.8 * std::sin (0.01 * t++)) * (t % 3000 < 1500 ? 1.0f : 0.05f);
+        std::vector<float> y = x;
+        Compressor fresh;
+        fresh.envelope = kept.envelope;
+        fresh.gain = kept.gain;
+        fresh.Apply ({ y.data(), (int) y.size(), s.rate }, s.attack, s.release, s.threshold, s.ratio, s.makeUp, s.rate);
+        kept.Apply ({ x.data(), (int) x.size(), s.rate }, s.attack, s.release, s.threshold, s.ratio, s.makeUp, s.rate);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (bits (x[i]), bits (y[i])) << "block settings " << (&s - blocks) << " sample " << i;
+        ASSERT_EQ (bits (kept.gain), bits (fresh.gain));
     }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "dsp/Nineband.h"
 #include "dsp/RCfilt.h"
 #include "dsp/Sos.h"
 #include "dsp/StateFlush.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -201,4 +205,62 @@ TEST (RCfilt, WrittenSampleIsUnflushedWhileStateIsFlushed)
     highPass.Apply ({ pulse.data(), (int) pulse.size(), 48000 });
     EXPECT_EQ (pulse.back(), 0.0f);
     EXPECT_EQ (highPass.previousOutput, 0.0f);
+}
+
+// The state checks that decide whether a stage is reset after a block: any
+// infinity or NaN, in any position, of either sign; never a finite value,
+// however large or small.
+TEST (StateCheck, FindsEveryNonFiniteValueAndNoFiniteOne)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float signallingNan;
+    const std::uint32_t signallingBits = 0x7fa00000u;
+    std::memcpy (&signallingNan, &signallingBits, sizeof signallingNan);
+    for (float bad : { inf, -inf, nan, -nan, signallingNan })
+        for (int n : { 1, 2, 3, 4, 5, 50 })
+            for (int at = 0; at < n; ++at)
+            {
+                std::vector<float> v ((size_t) n, 0.5f);
+                v[(size_t) at] = bad;
+                EXPECT_FALSE (allFinite (v.data(), n)) << bad << " at " << at << " of " << n;
+            }
+    const float finite[] = { 0.0f, -0.0f, 1.0e-45f, std::numeric_limits<float>::min(), 1.0f,
+                             -std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
+    EXPECT_TRUE (allFinite (finite, (int) std::size (finite)));
+    EXPECT_TRUE (allFinite (nullptr, 0));
+}
+
+TEST (StateCheck, EqualiserAndCascadeSeeEveryStateTheyKeep)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Nineband eq;
+    eq.init (48000);
+    ASSERT_TRUE (eq.isFinite());
+    for (int b = 0; b < Nineband::bandCount; ++b)
+        for (int k = 0; k < 2; ++k)
+            for (int s = 0; s < 2; ++s)
+            {
+                Nineband bad = eq;
+                bad.band[b].state[k][s] = nan;
+                EXPECT_FALSE (bad.isFinite()) << "band " << b << " section " << k << " state " << s;
+            }
+
+    Sos cascade;
+    std::vector<float> rows;
+    for (int k = 0; k < Sos::maxSections; ++k)
+        rows.insert (rows.end(), std::begin (dampedSection), std::end (dampedSection));
+    const std::vector<float> gains ((size_t) Sos::maxSections + 1, 1.0f);
+    for (int sections : { 1, 2, 10, Sos::maxSections })
+    {
+        cascade.configure (rows.data(), gains.data(), sections);
+        ASSERT_TRUE (cascade.isFinite());
+        for (int k = 0; k < sections; ++k)
+            for (int s = 0; s < 2; ++s)
+            {
+                Sos bad = cascade;
+                bad.state[k][s] = -std::numeric_limits<float>::infinity();
+                EXPECT_FALSE (bad.isFinite()) << sections << " sections, section " << k << " state " << s;
+            }
+    }
 }
