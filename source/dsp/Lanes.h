@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LaneKernel.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // Lane types for the filter recursions: one float, four floats as plain C++,
 // or four floats in the compiler's 128-bit vector type (eight in a 256-bit
@@ -100,17 +103,39 @@ struct PortableOps
 #if defined(__GNUC__) || defined(__clang__)
 #define GRAVELMOOR_VECTOR_LANES 1
 
-// Four lanes in the compiler's 128-bit vector type (SSE on x86, NEON on ARM).
-struct VectorOps
+// W lanes in one of the compiler's vector types: four in 128 bits (SSE on
+// x86, NEON on ARM) for every processor, eight in 256 bits for the AVX2
+// translation units (LanesWide.h). Every width runs the same operation per
+// lane. Tag keeps an instantiation local to its translation unit when it
+// names a type of an unnamed namespace.
+template <int W>
+struct CompilerVector;
+
+template <>
+struct CompilerVector<4>
 {
-    static constexpr int width = 4;
     typedef float F __attribute__ ((vector_size (16)));
     typedef int32_t M __attribute__ ((vector_size (16)));
+};
+
+template <>
+struct CompilerVector<8>
+{
+    typedef float F __attribute__ ((vector_size (32)));
+    typedef int32_t M __attribute__ ((vector_size (32)));
+};
+
+template <int W, class Tag = void>
+struct CompilerVectorOps
+{
+    static constexpr int width = W;
+    using F = typename CompilerVector<W>::F;
+    using M = typename CompilerVector<W>::M;
 
     static F load (const float* p) { F r; std::memcpy (&r, p, sizeof r); return r; }
     static M loadMask (const int32_t* p) { M r; std::memcpy (&r, p, sizeof r); return r; }
     static void store (float* p, F a) { std::memcpy (p, &a, sizeof a); }
-    static F splat (float x) { return F { x, x, x, x }; }
+    static F splat (float x) { return splat (x, std::make_integer_sequence<int, W>()); }
 
     static F add (F a, F b) { return a + b; }
     static F sub (F a, F b) { return a - b; }
@@ -118,7 +143,7 @@ struct VectorOps
 
     static M below (F y, F level)
     {
-        const M magnitude = (M) y & M { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        const M magnitude = (M) y & 0x7fffffff;
         return (F) magnitude < level;
     }
 
@@ -131,21 +156,63 @@ struct VectorOps
         b = (F) ((M) b & ~both);
     }
 
-    static F shiftIn (F previous, F current)
-    {
-#if defined(__clang__) || __GNUC__ >= 12
-        return __builtin_shufflevector (previous, current, 3, 4, 5, 6);
-#else
-        return __builtin_shuffle (previous, current, M { 3, 4, 5, 6 });
-#endif
-    }
+    // {previous[W - 1], current[0], ..., current[W - 2]}: each lane takes the
+    // output of the lane below it.
+    static F shiftIn (F previous, F current) { return shiftIn (previous, current, std::make_integer_sequence<int, W>()); }
 
     static F select (M mask, F a, F b) { return (F) ((mask & (M) a) | (~mask & (M) b)); }
 
-    static M onlyLane (int i) { return M { 0, 1, 2, 3 } == M { i, i, i, i }; }
+    static M onlyLane (int i) { return laneIndices (std::make_integer_sequence<int, W>()) == i; }
 
     static float lane (F a, int i) { return a[i]; }
-    static float top (F a) { return a[3]; }
+    static float top (F a) { return a[W - 1]; }
+
+private:
+    template <int... k>
+    static F splat (float x, std::integer_sequence<int, k...>) { return F { ((void) k, x)... }; }
+
+    template <int... k>
+    static M laneIndices (std::integer_sequence<int, k...>) { return M { k... }; }
+
+    template <int... k>
+    static F shiftIn (F previous, F current, std::integer_sequence<int, k...>)
+    {
+#if defined(__clang__) || __GNUC__ >= 12
+        return __builtin_shufflevector (previous, current, (W - 1 + k)...);
+#else
+        return __builtin_shuffle (previous, current, M { (W - 1 + k)... });
+#endif
+    }
 };
+
+using VectorOps = CompilerVectorOps<4>;
 #endif
 
+//==============================================================================
+// Runs a kernel on the lanes `kernel` names, or on the widest this build and
+// processor have when it has not those: wide() for the eight AVX2 lanes (a
+// function of an AVX2 translation unit), run (VectorOps {}) or
+// run (PortableOps {}) for the others.
+template <class Wide, class Run>
+void runOnLanes (LaneKernel kernel, Wide&& wide, Run&& run)
+{
+    if (! LaneKernels::available (kernel))
+        kernel = LaneKernels::widest();
+
+    switch (kernel)
+    {
+        case LaneKernel::vector8:
+            wide();
+            return;
+        case LaneKernel::vector4:
+#ifdef GRAVELMOOR_VECTOR_LANES
+            run (VectorOps {});
+            return;
+#else
+            [[fallthrough]];
+#endif
+        case LaneKernel::portable:
+            break;
+    }
+    run (PortableOps {});
+}

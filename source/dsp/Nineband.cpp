@@ -47,23 +47,6 @@ void Nineband::ApplyWith (LaneKernel kernel, Frame frame, const float* weights)
 {
     if (frame.length <= 0 || band[0].coefficients == nullptr)
         return;
-    if (! LaneKernels::available (kernel))
-        kernel = LaneKernels::widest();
-
-    switch (kernel)
-    {
-        case LaneKernel::vector8:
-            nineband_kernel::runWide (band, frame, weights);
-            return;
-        case LaneKernel::vector4:
-#ifdef GRAVELMOOR_VECTOR_LANES
-            nineband_kernel::run<VectorOps> (band, frame, weights);
-            return;
-#else
-            [[fallthrough]];
-#endif
-        case LaneKernel::portable:
-            break;
-    }
-    nineband_kernel::run<PortableOps> (band, frame, weights);
+    runOnLanes (kernel, [&] { nineband_kernel::runWide (band, frame, weights); },
+                [&] (auto lanes) { nineband_kernel::run<decltype (lanes)> (band, frame, weights); });
 }

@@ -5,6 +5,7 @@
 
 #include "Lanes.h"
 #include "OversamplerTables.h"
+#include "StateFlush.h"
 
 #if GRAVELMOOR_VECTOR_LANES
 using HalfbandOps = VectorOps;
@@ -46,10 +47,8 @@ struct OversamplerDelay
 
     bool isFinite() const
     {
-        float sum = x1 * 0.0f + y1 * 0.0f;
-        for (float v : line)
-            sum += v * 0.0f;
-        return sum == 0.0f;
+        const float ends[2] = { x1, y1 };
+        return allFinite (ends, 2) && allFinite (line, (int) whole);
     }
 
     const float a;
