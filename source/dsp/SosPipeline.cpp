@@ -13,8 +13,3 @@ void SosPipeline::ApplyWith (LaneKernel kernel, Sos* const* stages, int stageCou
     runOnLanes (kernel, [&] { sos_wavefront::applyStagesWide (stages, stageCount, samples, count); },
                 [&] (auto lanes) { sos_wavefront::applyStages<decltype (lanes)> (stages, stageCount, samples, count); });
 }
-
-void SosPipeline::ApplyPortable (Sos* const* stages, int stageCount, float* samples, int count)
-{
-    ApplyWith (LaneKernel::portable, stages, stageCount, samples, count);
-}

@@ -36,7 +36,4 @@ struct SosPipeline
     // that one is not); Apply runs LaneKernels::widest(). For the tests and
     // benchmarks that hold the kernels against each other.
     static void ApplyWith (LaneKernel kernel, Sos* const* stages, int stageCount, float* samples, int count);
-
-    // ApplyWith (LaneKernel::portable, ...).
-    static void ApplyPortable (Sos* const* stages, int stageCount, float* samples, int count);
 };
