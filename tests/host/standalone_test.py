@@ -231,7 +231,18 @@ class StandaloneTests(unittest.TestCase):
             # A 110 Hz tone burst four times a second into the amplifier's input.
             spawn(tools["jack_metro"], "-n", "gravelmoor_tone", "-b", "240", "-f", "110", "-A", "0.5", "-D", "100")
             self.assertTrue(wait_for(lambda: "gravelmoor_tone:240_bpm" in ports(), 10.0, 0.3))
-            self.assertEqual(jack(tools["jack_connect"], "gravelmoor_tone:240_bpm", "Gravelmoor:in_1").returncode, 0)
+            # Once in many runs on a loaded machine the connection was refused
+            # with both ports listed a moment before; it is tried again for a
+            # while, and a refusal that lasts shows what JACK and the app said.
+            attempts = []
+            def connect():
+                attempts.append(jack(tools["jack_connect"], "gravelmoor_tone:240_bpm", "Gravelmoor:in_1"))
+                return attempts[-1].returncode == 0
+            if not wait_for(connect, 10.0, 0.5):
+                self.fail("jack_connect refused %d times: %s%s\nports: %s\n%s"
+                          % (len(attempts), attempts[-1].stdout, attempts[-1].stderr, ports(),
+                             self.logs_of(run.log.name, os.path.join(self.home, "jackd.log"),
+                                          os.path.join(self.home, "jack_metro.log"))))
 
             # Rewiring the outputs changes the device's active channels: the
             # settings are written then, with no signal and no close.
