@@ -1,5 +1,7 @@
 #include "Compressor.h"
 
+#include "CompressorGain.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,40 +41,56 @@ void Compressor::Apply (Frame frame, float attack, float release, float threshol
 
     float env = envelope;
     float g = gain;
-    float* data = frame.data;
 
-    for (int i = 0; i < n; ++i)
+    // The detector and the gain smoothing are recursions, one sample after
+    // the other; the curve between them is not, so it runs over a run of
+    // detector levels at once, on vector lanes.
+    constexpr int runLength = 64;
+    float levels[runLength];
+    float targets[runLength];
+
+    for (int start = 0; start < n; start += runLength)
     {
-        const float x = data[i];
-        const float v = std::fabs (x);
+        float* data = frame.data + start;
+        const int m = std::min (runLength, n - start);
 
-        // Peaks are caught at once; the detector then decays over 50 ms.
-        if (v > env)
-            env = v;
+        bool anyAbove = false;
+        for (int i = 0; i < m; ++i)
+        {
+            const float v = std::fabs (data[i]);
+            // Peaks are caught at once; the detector then decays over 50 ms.
+            if (v > env)
+                env = v;
+            else
+                env = (float) ((double) v * takeDetect + (double) env * cDetect);
+            levels[i] = env;
+            anyAbove |= env > thresholdAmp;
+        }
+
+        if (anyAbove)
+            compressor_gain::targets (LaneKernels::widest(), levels, targets, m, thresholdAmp, ratio);
         else
-            env = (float) ((double) v * takeDetect + (double) env * cDetect);
+            std::fill (targets, targets + m, 1.0f);
 
-        // Above the threshold the excess level, in dB, is divided by the ratio:
-        // out = T (env / T)^(1 / ratio), so the gain is that over env.
-        float target = 1.0f;
-        if (env > thresholdAmp)
-            target = std::exp (std::log (env / thresholdAmp) / ratio) * thresholdAmp / env;
+        for (int i = 0; i < m; ++i)
+        {
+            const float target = targets[i];
+            const bool falling = g > target;
+            const double coef = falling ? cAttack : cRelease;
+            const double take = falling ? takeAttack : takeRelease;
+            const float previous = g;
+            g = (float) ((double) target * take + (double) g * coef);
+            // Below the threshold the gain rises towards 1, but in float its
+            // step falls under half a float step short of 1 and it stalls
+            // there for ever (at 0.99886, -0.01 dB, with the 800 ms release):
+            // then it is at rest, and at rest the gain is exactly open, as a
+            // new compressor starts. Otherwise the note after a long silence
+            // would differ from a new instance's.
+            if (target == 1.0f && g == previous)
+                g = 1.0f;
 
-        const bool falling = g > target;
-        const double coef = falling ? cAttack : cRelease;
-        const double take = falling ? takeAttack : takeRelease;
-        const float previous = g;
-        g = (float) ((double) target * take + (double) g * coef);
-        // Below the threshold the gain rises towards 1, but in float its
-        // step falls under half a float step short of 1 and it stalls there
-        // for ever (at 0.99886, -0.01 dB, with the 800 ms release): then it
-        // is at rest, and at rest the gain is exactly open, as a new
-        // compressor starts. Otherwise the note after a long silence would
-        // differ from a new instance's.
-        if (target == 1.0f && g == previous)
-            g = 1.0f;
-
-        data[i] = (g * makeUp) * x;
+            data[i] = (g * makeUp) * data[i];
+        }
     }
 
     envelope = env;

@@ -10,7 +10,7 @@ bool processorRunsWideLanes()
     // Runs while the library's statics are initialised, which may be before
     // the compiler's own feature probe has run.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 #else
     return false;
 #endif
