@@ -11,7 +11,7 @@ Tuner::Tuner()
 {
     firstDecimator.configure (4, true);
     secondDecimator.configure (4, true);
-    std::fill (std::begin (inputCopy), std::end (inputCopy), 0.0f);
+    std::fill (std::begin (run), std::end (run), 0.0f);
     for (auto& sample : ring)
         sample.store (0.0f, std::memory_order_relaxed);
     std::fill (std::begin (work), std::end (work), 0.0f);
@@ -19,7 +19,6 @@ Tuner::Tuner()
     std::fill (std::begin (spectrum), std::end (spectrum), 0.0f);
     std::fill (std::begin (ip), std::end (ip), 0);
     std::fill (std::begin (w), std::end (w), 0.0f);
-    frame = { inputCopy, 0, 0 };
 
     // Builds the FFT tables here, so that no analysis has to.
     rdft (fftSize, 1, work, ip, w);
@@ -31,19 +30,35 @@ Tuner::Tuner()
 
 void Tuner::Apply (const float* samples, int n, int sampleRate)
 {
-    const int rate = sampleRate / decimation; // the rate the decimators leave
-    if (samples == nullptr || n < 1 || n > maxBlock || rate < 1)
+    if (samples == nullptr || n < 1 || n > maxBlock || sampleRate / decimation < 1)
         return;
 
-    std::copy (samples, samples + n, inputCopy);
-    frame = { inputCopy, n, sampleRate };
+    if (runFilled > 0 && sampleRate != runRate)
+        decimateRun();
+    runRate = sampleRate;
+    while (n > 0)
+    {
+        const int take = std::min (n, runLength - runFilled);
+        std::copy (samples, samples + take, run + runFilled);
+        runFilled += take;
+        samples += take;
+        n -= take;
+        if (runFilled == runLength)
+            decimateRun();
+    }
+}
+
+void Tuner::decimateRun()
+{
+    Frame frame { run, runFilled, runRate };
     firstDecimator.Apply (&frame);
     secondDecimator.Apply (&frame);
+    runFilled = 0;
 
     const auto start = written.load (std::memory_order_relaxed);
     for (int i = 0; i < frame.length; ++i)
         ring[(start + (std::uint64_t) i) % ringLength].store (frame.data[i], std::memory_order_relaxed);
-    decimatedRate.store (rate, std::memory_order_relaxed);
+    decimatedRate.store (runRate / decimation, std::memory_order_relaxed);
     written.store (start + (std::uint64_t) frame.length, std::memory_order_release);
 }
 

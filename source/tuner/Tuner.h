@@ -8,9 +8,14 @@
 
 // Pitch detection for the tuner display, in two halves.
 //
-// The audio thread only feeds: each host block is brought down by 16 (two
-// decimators by 4) and the decimated samples go into a ring. Nothing else of
-// the tuner costs the audio thread anything.
+// The audio thread only feeds: the input is gathered into runs of one hop's
+// worth (512 samples, counted from the first), each run is brought down by 16
+// (two decimators by 4) and the decimated samples go into a ring. Nothing
+// else of the tuner costs the audio thread anything. The runs spare short
+// host blocks the decimators' fixed cost per call; they lie on the same grid
+// whatever the blocks, so every hop is whole at the same input sample
+// however the host cuts the input, and they hold a hop back at most 511
+// input samples (11 ms at 48 kHz).
 //
 // The analysis runs on the thread that reads the tuner (the window's timer,
 // the renderer), over every hop of 32 decimated samples in order: the last
@@ -37,11 +42,14 @@ struct Tuner
     static constexpr int windowLength = 512;
     static constexpr int ringLength = 32768;        // 2.7 s of decimated samples at 192 kHz
 
+    static constexpr int runLength = hop * decimation; // input samples decimated together
+
     // -- fed by the audio thread ----------------------------------------------
-    Resampler firstDecimator;  // factor 4, fed by the input copy
+    Resampler firstDecimator;  // factor 4, fed by the run
     Resampler secondDecimator; // factor 4, fed by the first
-    float inputCopy[maxBlock];
-    Frame frame;
+    float run[runLength];      // input samples not decimated yet
+    int runFilled = 0;
+    int runRate = 0;           // the sample rate of the run's samples
     // Decimated samples: sample k of the stream is at ring[k % ringLength].
     // Relaxed atomics: a reader that was overtaken sees it from the count.
     std::atomic<float> ring[ringLength];
@@ -72,6 +80,7 @@ struct Tuner
     // Audio thread: takes one host block of n samples (1 .. maxBlock) at the
     // host rate. The samples are copied, not changed. Other lengths, and
     // rates too low to leave a usable rate after decimating by 16, are ignored.
+    // Samples at a new rate first send those gathered at the old one on.
     void Apply (const float* samples, int n, int sampleRate);
 
     // Reading thread: analyses every whole hop fed since the last call, in
@@ -91,4 +100,5 @@ struct Tuner
 
 private:
     void analyseHop (int rate);
+    void decimateRun();
 };
