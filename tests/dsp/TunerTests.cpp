@@ -445,6 +445,40 @@ TEST (TunerBlocks, ReadingsDoNotDependOnHowTheStreamIsCut)
     EXPECT_TRUE (run ([&] { return length (rng); }) == reference) << "random blocks";
 }
 
+// Input is decimated in runs on a fixed grid: a hop is whole once its last
+// input sample has arrived, however the host cut the stream; samples still
+// gathered when the rate changes are decimated at the rate they came at.
+TEST (TunerBlocks, EachHopIsWholeOnceItsLastInputSampleHasArrived)
+{
+    const int rate = 48000;
+    const int hopInput = Tuner::hop * Tuner::decimation;
+    const auto x = sine (55.0, rate, 1.0);
+    for (int block : { 1, 7, 32, 511, 4096 })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << block);
+        auto t = makeTuner();
+        int hops = 0;
+        for (int h = 1; h <= 5; ++h)
+        {
+            const int from = (h - 1) * hopInput, to = h * hopInput - 1;
+            for (int i = from; i < to; i += block)
+                t->Apply (x.data() + i, std::min (block, to - i), rate);
+            hops += t->analyse();
+            EXPECT_EQ (hops, h - 1) << "one sample short of hop " << h;
+            t->Apply (x.data() + to, 1, rate);
+            hops += t->analyse();
+            EXPECT_EQ (hops, h) << "with the last sample of hop " << h;
+        }
+    }
+
+    auto t = makeTuner();
+    t->Apply (x.data(), 300, rate);
+    EXPECT_EQ (t->written.load(), 0u);
+    t->Apply (x.data(), 1, 44100);
+    EXPECT_GE (t->written.load(), 300u / Tuner::decimation) << "the samples at 48 kHz went on at the change";
+    EXPECT_EQ (t->decimatedRate.load(), 48000 / Tuner::decimation);
+}
+
 // The decimators continue their grid of picks across blocks, so the
 // history, what the FFT sees, is the same however the stream is cut.
 TEST (TunerBlocks, HistoryDoesNotDependOnHowTheStreamIsCut)
