@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PedalTestSupport.h"
+#include "pedals/effects/LfoSines.h"
 #include "pedals/effects/PedalEffects.h"
 
 namespace
@@ -52,6 +53,39 @@ TEST (PedalLfoSine, MatchesTheLibrarySineAtEveryPhase)
     // What no phase can be still gives the library's answer.
     EXPECT_TRUE (std::isnan (effects::lfoSine (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ (effects::lfoSine (3.0e9f), std::sin ((double) 3.0e9f * effects::twoPi));
+}
+
+// The sweeps take their sines a run at a time on vector lanes: every kernel
+// gives lfoSine's bits, for the phases an LFO takes, the quadrant edges and
+// the values none takes (negative, huge, NaN), at every count.
+TEST (PedalLfoSine, EveryKernelGivesTheScalarSineBitForBit)
+{
+    std::vector<float> phases;
+    for (int i = -300; i <= 1300; ++i)
+        phases.push_back ((float) i / 1000.0f);
+    for (float edge : { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f })
+        for (float p = std::nextafter (std::nextafter (edge, -1.0f), -1.0f), i = 0; i < 5; ++i, p = std::nextafter (p, 2.0f))
+            phases.push_back (p);
+    for (float odd : { 1.2e5f, 1.3e5f, -2.6e5f, 3.0e9f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN(), -0.0f })
+        phases.insert (phases.begin() + (std::ptrdiff_t) (phases.size() / 2), odd);
+
+    auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
+    for (LaneKernel kernel : { LaneKernel::portable, LaneKernel::vector4, LaneKernel::vector8 })
+    {
+        if (! LaneKernels::available (kernel))
+            continue;
+        for (int count : { 0, 1, 3, 4, 5, 7, 8, 9, 64, (int) phases.size() })
+            for (std::size_t from = 0; from + (std::size_t) count <= phases.size(); from += std::max (1, count) * 7 + 1)
+            {
+                std::vector<double> sines ((std::size_t) count + 1, -7.0);
+                effects::lfoSines (kernel, phases.data() + from, sines.data(), count);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE (same (sines[(std::size_t) i], effects::lfoSine (phases[from + (std::size_t) i])))
+                        << LaneKernels::name (kernel) << " phase " << phases[from + (std::size_t) i];
+                EXPECT_EQ (sines[(std::size_t) count], -7.0) << "written past the end";
+            }
+    }
 }
 
 //==============================================================================

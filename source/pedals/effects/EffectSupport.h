@@ -6,6 +6,8 @@
 namespace effects
 {
 constexpr int maxBlock = 8192;
+// Samples whose LFO phases are stepped, and their sines taken, together.
+constexpr int sweepRun = 64;
 constexpr double twoPi = 6.28318530718;
 
 // Truncation towards zero, as a cast does. Every value real knobs and rates

@@ -1,6 +1,8 @@
 #include "TremoloEffect.h"
 
-#include "EffectSupport.h"
+#include "LfoSines.h"
+
+#include <algorithm>
 
 using namespace effects;
 
@@ -10,10 +12,21 @@ void TremoloEffect::process (float* x, int n, int sampleRate, float speed, float
     const double amp = (double) amplitude;
     float p = phase;
 
-    for (int i = 0; i < n; ++i)
+    float phases[sweepRun];
+    double sines[sweepRun];
+    for (int start = 0; start < n; start += sweepRun)
     {
-        p = advancePhase (p, inc);
-        x[i] = (float) ((double) x[i] * (1.0 - (lfoSine (p) + 1.0) * amp * 0.5));
+        const int m = std::min (sweepRun, n - start);
+        for (int i = 0; i < m; ++i)
+        {
+            p = advancePhase (p, inc);
+            phases[i] = p;
+        }
+        lfoSines (phases, sines, m);
+
+        float* y = x + start;
+        for (int i = 0; i < m; ++i)
+            y[i] = (float) ((double) y[i] * (1.0 - (sines[i] + 1.0) * amp * 0.5));
     }
 
     phase = p;

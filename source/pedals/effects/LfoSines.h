@@ -1,0 +1,23 @@
+#pragma once
+
+#include "EffectSupport.h"
+#include "dsp/LaneKernel.h"
+
+// The sines of a run of LFO phases. The phases are a recursion, one sample
+// after the other; their sines are not, so the sweeps step their phases over
+// a run first and take the sines of the whole run at once, on vector lanes.
+namespace effects
+{
+// sines[i] = lfoSine (phases[i]) for i < count, bit for bit, on the given
+// kernel's lanes (one not available falls back to the widest there is).
+void lfoSines (LaneKernel kernel, const float* phases, double* sines, int count);
+
+inline void lfoSines (const float* phases, double* sines, int count)
+{
+    lfoSines (LaneKernels::widest(), phases, sines, count);
+}
+
+// Four doubles per AVX2 vector (LfoSinesWide.cpp): entered only where
+// LaneKernels::available (LaneKernel::vector8).
+void lfoSinesWide (const float* phases, double* sines, int count);
+} // namespace effects

@@ -1,0 +1,91 @@
+// LFO sines four at a time in AVX2 doubles. This file alone of the effects
+// is compiled for AVX2 (CMakeLists.txt) and is entered only on processors
+// that have it. Every lane takes the steps of effects::lfoSine, in its order
+// and without fused multiply-adds; both series are summed and each lane keeps
+// the one its quadrant needs, so the bits are lfoSine's.
+
+#include "LfoSines.h"
+
+#if GRAVELMOOR_WIDE_LANES
+#include <immintrin.h>
+
+namespace
+{
+inline __m256d splat (double v) { return _mm256_set1_pd (v); }
+inline __m256d madd (__m256d a, __m256d b, double c) { return _mm256_add_pd (_mm256_mul_pd (a, b), splat (c)); }
+
+// Four phases whose |t| is below 1e6: their sines.
+inline __m256d sinesOf (__m128 phase)
+{
+    const __m256d x = _mm256_mul_pd (_mm256_cvtps_pd (phase), splat (effects::twoPi));
+    const __m256d t = _mm256_mul_pd (x, splat (0.63661977236758134308));
+
+    // The nearest quadrant: truncated, then stepped once where the rest is a
+    // half or more, as the scalar code steps its integer.
+    const __m256d truncated = _mm256_round_pd (t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d below = _mm256_sub_pd (t, truncated);
+    const __m256d one = splat (1.0);
+    const __m256d up = _mm256_and_pd (_mm256_cmp_pd (below, splat (0.5), _CMP_GE_OQ), one);
+    const __m256d down = _mm256_and_pd (_mm256_cmp_pd (below, splat (-0.5), _CMP_LE_OQ), one);
+    const __m256d k = _mm256_sub_pd (_mm256_add_pd (truncated, up), down);
+
+    const __m256d r = _mm256_sub_pd (_mm256_sub_pd (x, _mm256_mul_pd (k, splat (1.57079632673412561417))),
+                                     _mm256_mul_pd (k, splat (6.07710050650619224932e-11)));
+    const __m256d r2 = _mm256_mul_pd (r, r);
+
+    __m256d s = madd (r2, splat (-1.0 / 1307674368000.0), 1.0 / 6227020800.0);
+    s = madd (r2, s, -1.0 / 39916800.0);
+    s = madd (r2, s, 1.0 / 362880.0);
+    s = madd (r2, s, -1.0 / 5040.0);
+    s = madd (r2, s, 1.0 / 120.0);
+    s = madd (r2, s, -1.0 / 6.0);
+    s = _mm256_mul_pd (r, madd (r2, s, 1.0));
+
+    __m256d c = madd (r2, splat (1.0 / 20922789888000.0), -1.0 / 87178291200.0);
+    c = madd (r2, c, 1.0 / 479001600.0);
+    c = madd (r2, c, -1.0 / 3628800.0);
+    c = madd (r2, c, 1.0 / 40320.0);
+    c = madd (r2, c, -1.0 / 720.0);
+    c = madd (r2, c, 1.0 / 24.0);
+    c = madd (r2, c, -0.5);
+    c = madd (r2, c, 1.0);
+
+    // Odd quadrants take the cosine series; quadrants 2 and 3 (mod 4) flip
+    // the sign.
+    const __m256i quadrant = _mm256_cvtepi32_epi64 (_mm256_cvttpd_epi32 (k));
+    const __m256i odd = _mm256_slli_epi64 (quadrant, 63);
+    const __m256d v = _mm256_blendv_pd (s, c, _mm256_castsi256_pd (odd));
+    const __m256i flip = _mm256_slli_epi64 (_mm256_srli_epi64 (quadrant, 1), 63);
+    return _mm256_xor_pd (v, _mm256_castsi256_pd (flip));
+}
+} // namespace
+
+void effects::lfoSinesWide (const float* phases, double* sines, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 phase = _mm_loadu_ps (phases + i);
+        // |t| < 1e6 for every lane (NaN fails): 1e6 turns are far past any
+        // LFO phase; past it the scalar code hands over to the library.
+        const __m128 t = _mm_mul_ps (phase, _mm_set1_ps (4.0f));
+        const __m128 limit = _mm_set1_ps (5.0e5f);
+        const __m128 inside = _mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), t), limit);
+        if (_mm_movemask_ps (inside) != 0xf)
+        {
+            for (int j = i; j < i + 4; ++j)
+                sines[j] = lfoSine (phases[j]);
+            continue;
+        }
+        _mm256_storeu_pd (sines + i, sinesOf (phase));
+    }
+    for (; i < count; ++i)
+        sines[i] = lfoSine (phases[i]);
+}
+#else
+void effects::lfoSinesWide (const float* phases, double* sines, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sines[i] = lfoSine (phases[i]);
+}
+#endif
