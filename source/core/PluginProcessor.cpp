@@ -20,12 +20,18 @@ inline float peakOf (const float* x, int n, float peak)
 }
 
 // Not audio: a NaN, an infinity, or a value no real signal reaches. Such a
-// sample is taken as silence before any stage sees it.
-inline void silenceNonAudio (float* x, int n, float limit)
+// sample is taken as silence before any stage sees it. Returns whether there
+// was one.
+inline bool silenceNonAudio (float* x, int n, float limit)
 {
+    bool found = false;
     for (int i = 0; i < n; ++i)
         if (! (std::abs (x[i]) <= limit))
+        {
             x[i] = 0.0f;
+            found = true;
+        }
+    return found;
 }
 
 bool isSupportedHostRate (int rate)
@@ -100,6 +106,7 @@ void GravelmoorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     inputPeak = outputPeak = playerInputPeak = 0.0f;
     samplesSinceMeterUpdate = 0;
+    samplesSinceStateCheck = 0;
     meterPeriod = (int) (sampleRate * (double) 0.3f);
     publishedMeterPeriod.store (meterPeriod, std::memory_order_relaxed);
 
@@ -612,14 +619,25 @@ void GravelmoorAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, i
 
     // A stage that went bad in this block is cleared at its end; what it
     // gave meanwhile never reaches the host.
-    silenceNonAudio (frame.data, n, std::numeric_limits<float>::max());
+    const bool wentBad = silenceNonAudio (frame.data, n, std::numeric_limits<float>::max());
     outputPeak = peakOf (frame.data, n, outputPeak);
     if (frame.data != channel0)
         std::copy (frame.data, frame.data + n, channel0);
     if (numOut == 2 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, channel0, n);
 
-    recoverStages();
+    // With the input limited and every setting finite no state should ever
+    // go bad; the states are looked at all the same, at once when the output
+    // shows a stage went bad and otherwise every 256 samples, so short blocks
+    // do not pay for the look more often than long ones. A stage whose bad
+    // state some later stage hides (a clip turns NaN into its limit) is
+    // cleared within 256 samples or the block.
+    samplesSinceStateCheck += n;
+    if (wentBad || samplesSinceStateCheck >= stateCheckInterval)
+    {
+        recoverStages();
+        samplesSinceStateCheck = 0;
+    }
 }
 
 //==============================================================================

@@ -212,6 +212,8 @@ private:
     // Clears any stage whose state is no longer finite, so one bad block can
     // never leave the chain stuck.
     void recoverStages();
+    static constexpr int stateCheckInterval = 256; // host samples at most between two looks
+    int samplesSinceStateCheck = 0;
 
     // A cabinet change requested from any thread; the audio thread applies it
     // before its next cabinet stage so the filter is never rewritten under it.

@@ -231,3 +231,38 @@ TEST (HostileState, AConverterLeftNonFiniteIsResetWithItsPartner)
     EXPECT_GT (buffer.getMagnitude (0, 0, 333), 0.01f) << "sounding again";
 }
 } // namespace
+
+namespace
+{
+TEST (HostileState, ABadStateTheOutputDoesNotShowIsStillClearedWithin256Samples)
+{
+    // A cabinet chosen and then bypassed keeps its filter; a NaN left in it
+    // never reaches the output, so only the regular look at the states can
+    // find it. In blocks of 32 it is gone within 256 samples, and a later
+    // return to that cabinet starts clean.
+    auto p = makePrepared (48000.0, 2, 2, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks)
+    {
+        for (int k = 0; k < blocks; ++k)
+        {
+            fillTone (buffer, (int64_t) k * 32, 48000.0, 0);
+            fillTone (buffer, (int64_t) k * 32, 48000.0, 1);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "block " << k << " sample " << i;
+        }
+    };
+    setPlain (*p, "cab", 3.0f);
+    run (4);
+    setPlain (*p, "cab", 1.0f);
+    run (1);
+    ASSERT_EQ (p->cabinet.row, 1) << "the bypassed cabinet keeps its filter";
+    p->cabinet.cabinet.state[3][1] = std::numeric_limits<float>::quiet_NaN();
+    run (1);
+    ASSERT_GT (buffer.getMagnitude (0, 0, 32), 0.0f) << "the output does not show it";
+    run (7);
+    EXPECT_TRUE (p->cabinet.isFinite());
+}
+} // namespace
