@@ -2,7 +2,7 @@
 
 #include "TubeCurves.h"
 
-#include <cstring>
+#include "dsp/StateFlush.h"
 
 using namespace effects;
 
@@ -10,6 +10,37 @@ namespace
 {
 // Corner of the coupling high-pass after the shaper, in Hz.
 constexpr double couplingCorner = 5.0;
+
+// The band-pass twice (low-pass, high-pass, low-pass, high-pass) from x into
+// out, scaled by `scale`: each sample goes through the four filters in turn,
+// with the very operations of RCfilt::Apply on each, so the bits are those of
+// four passes over the block and a fifth for the scale, in one.
+void bandPassTwice (RCfilt (&f)[4], const float* x, float* out, int n, float scale)
+{
+    const float c0 = f[0].coefficient, c1 = f[1].coefficient, c2 = f[2].coefficient, c3 = f[3].coefficient;
+    float out0 = f[0].previousOutput, out1 = f[1].previousOutput, out2 = f[2].previousOutput, out3 = f[3].previousOutput;
+    float in1 = f[1].previousInput, in3 = f[3].previousInput;
+    for (int i = 0; i < n; ++i)
+    {
+        const float y0 = (x[i] - out0) * c0 + out0;
+        out0 = flushState (y0);
+        const float y1 = ((out1 + y0) - in1) * c1;
+        in1 = y0;
+        out1 = flushState (y1);
+        const float y2 = (y1 - out2) * c2 + out2;
+        out2 = flushState (y2);
+        const float y3 = ((out3 + y2) - in3) * c3;
+        in3 = y2;
+        out3 = flushState (y3);
+        out[i] = y3 * scale;
+    }
+    f[0].previousOutput = out0;
+    f[1].previousOutput = out1;
+    f[2].previousOutput = out2;
+    f[3].previousOutput = out3;
+    f[1].previousInput = in1;
+    f[3].previousInput = in3;
+}
 } // namespace
 
 DriveEffect::DriveEffect()
@@ -61,14 +92,9 @@ void DriveEffect::process (float* x, int n, int rate, float gain, float toneKnob
     updateFilters (toneKnob, rate);
 
     // Band-pass from about fc to 3 fc, twice, then hard into the tube curve.
-    std::memcpy (work, x, sizeof (float) * (size_t) n);
-    const Frame band { work, n, rate };
-    for (RCfilt& filter : filters)
-        filter.Apply (band);
-
     const float pre = (1.0f + toneKnob) * (gain * 100.0f) * 10.0f;
-    for (int i = 0; i < n; ++i)
-        work[i] = work[i] * pre;
+    bandPassTwice (filters, x, work, n, pre);
+    const Frame band { work, n, rate };
 
     if (oversamplerAtRest)
     {

@@ -12,7 +12,7 @@ struct DriveEffect
 {
     TubeStage tube;
     TubeStage::Smooth smooth; // the curve's band-limiting form, in high quality
-    RCfilt filters[4];
+    RCfilt filters[4]; // low-pass, high-pass, low-pass, high-pass
     DcBlocker dcBlocker; // the coupling high-pass after the shaper
     Oversampler oversampler; // the curve at four times the rate, in high quality
     // Set by construction, a rate change and a recovery: the next
