@@ -6,95 +6,97 @@
 #include "CompressorGain.h"
 
 #if GRAVELMOOR_WIDE_LANES
-#include <immintrin.h>
+#include "WideConstants.h"
 
 namespace
 {
-struct LogColumns
-{
-    double invc[1 << float_log_exp::logTableBits];
-    double logc[1 << float_log_exp::logTableBits];
-};
+using namespace float_log_exp;
 
-constexpr LogColumns makeLogColumns()
+struct CurveConstants
 {
-    LogColumns c {};
-    for (int i = 0; i < (1 << float_log_exp::logTableBits); ++i)
+    // log
+    double invc[1 << logTableBits];
+    double logc[1 << logTableBits];
+    Int32Lanes offset = lanesOf ((std::int32_t) logOffset);
+    Int32Lanes indexMask = lanesOf ((std::int32_t) ((1 << logTableBits) - 1));
+    Int32Lanes exponentMask = lanesOf ((std::int32_t) 0xff800000u);
+    DoubleLanes minusOne = lanesOf (-1.0), ln2 = lanesOf (float_log_exp::ln2);
+    DoubleLanes l2 = lanesOf (logL2), l3 = lanesOf (logL3), l4 = lanesOf (logL4);
+    // exp
+    DoubleLanes invLn2 = lanesOf (invLn2Scaled), shift = lanesOf (roundingShift);
+    DoubleLanes e1 = lanesOf (expE1), e2 = lanesOf (expE2), e3 = lanesOf (expE3), one = lanesOf (1.0);
+    Int64Lanes tableMask = lanesOf ((std::int64_t) (expTableSize - 1));
+    // the curve
+    FloatLanes oneFloat = lanesOf (1.0f), twoFloat = lanesOf (2.0f);
+    Int32Lanes magnitude = lanesOf ((std::int32_t) 0x7fffffff);
+    // The bits of the range the polynomials serve here: q from 1 (a level
+    // above the threshold over the threshold rounds to no less) to the
+    // largest float; |e| up to the float below 88.
+    Int32Lanes qLowest = lanesOf ((std::int32_t) 0x3f800000), qHighest = lanesOf ((std::int32_t) 0x7f7fffff);
+    Int32Lanes eHighest = lanesOf ((std::int32_t) 0x42afffff);
+
+    constexpr CurveConstants() : invc(), logc()
     {
-        c.invc[i] = float_log_exp::logTable[i].invc;
-        c.logc[i] = float_log_exp::logTable[i].logc;
+        for (int i = 0; i < (1 << logTableBits); ++i)
+        {
+            invc[i] = logTable[i].invc;
+            logc[i] = logTable[i].logc;
+        }
     }
-    return c;
-}
-
-constexpr LogColumns logColumns = makeLogColumns();
+};
+const CurveConstants curveConstants;
 
 // Four positive normal floats in, their logs out.
-inline __m128 logOf (__m128 x)
+inline __m128 logOf (__m128 x, const CurveConstants& k)
 {
-    using namespace float_log_exp;
     const __m128i ix = _mm_castps_si128 (x);
-    const __m128i tmp = _mm_sub_epi32 (ix, _mm_set1_epi32 ((int) logOffset));
-    const __m128i i = _mm_and_si128 (_mm_srli_epi32 (tmp, 23 - logTableBits),
-                                     _mm_set1_epi32 ((1 << logTableBits) - 1));
-    const __m128i k = _mm_srai_epi32 (tmp, 23);
-    const __m128i iz = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, _mm_set1_epi32 ((int) 0xff800000u)));
+    const __m128i tmp = _mm_sub_epi32 (ix, load (k.offset));
+    const __m128i i = _mm_and_si128 (_mm_srli_epi32 (tmp, 23 - logTableBits), load (k.indexMask));
+    const __m128i e = _mm_srai_epi32 (tmp, 23);
+    const __m128i iz = _mm_sub_epi32 (ix, _mm_and_si128 (tmp, load (k.exponentMask)));
 
     // (The masked gathers with every lane on: the plain ones leave GCC
     // warning of an uninitialised source.)
     const __m256d allLanes = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
-    const __m256d invc = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), logColumns.invc, i, allLanes, 8);
-    const __m256d logc = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), logColumns.logc, i, allLanes, 8);
+    const __m256d invc = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), k.invc, i, allLanes, 8);
+    const __m256d logc = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), k.logc, i, allLanes, 8);
     const __m256d z = _mm256_cvtps_pd (_mm_castsi128_ps (iz));
 
-    const __m256d r = _mm256_fmadd_pd (z, invc, _mm256_set1_pd (-1.0));
-    const __m256d y0 = _mm256_fmadd_pd (_mm256_cvtepi32_pd (k), _mm256_set1_pd (ln2), logc);
+    const __m256d r = _mm256_fmadd_pd (z, invc, load (k.minusOne));
+    const __m256d y0 = _mm256_fmadd_pd (_mm256_cvtepi32_pd (e), load (k.ln2), logc);
     const __m256d r2 = _mm256_mul_pd (r, r);
-    __m256d y = _mm256_fmadd_pd (_mm256_set1_pd (logL3), r, _mm256_set1_pd (logL2));
-    y = _mm256_fmadd_pd (_mm256_set1_pd (logL4), r2, y);
+    __m256d y = _mm256_fmadd_pd (load (k.l3), r, load (k.l2));
+    y = _mm256_fmadd_pd (load (k.l4), r2, y);
     y = _mm256_fmadd_pd (y, r2, _mm256_add_pd (y0, r));
     return _mm256_cvtpd_ps (y);
 }
 
 // Four floats of magnitude under 88 in, their exps out.
-inline __m128 expOf (__m128 x)
+inline __m128 expOf (__m128 x, const CurveConstants& k)
 {
-    using namespace float_log_exp;
     const __m256d xd = _mm256_cvtps_pd (x);
-    const __m256d invLn2 = _mm256_set1_pd (invLn2Scaled);
-    const __m256d shift = _mm256_set1_pd (roundingShift);
-    const __m256d shifted = _mm256_fmadd_pd (invLn2, xd, shift);
+    const __m256d shifted = _mm256_fmadd_pd (load (k.invLn2), xd, load (k.shift));
     const __m256i ki = _mm256_castpd_si256 (shifted);
-    const __m256d kd = _mm256_sub_pd (shifted, shift);
-    const __m256d r = _mm256_fmsub_pd (invLn2, xd, kd);
-    const __m256d z = _mm256_fmadd_pd (r, _mm256_set1_pd (expE3), _mm256_set1_pd (expE2));
+    const __m256d kd = _mm256_sub_pd (shifted, load (k.shift));
+    const __m256d r = _mm256_fmsub_pd (load (k.invLn2), xd, kd);
+    const __m256d z = _mm256_fmadd_pd (r, load (k.e3), load (k.e2));
     const __m256d r2 = _mm256_mul_pd (r, r);
-    __m256d y = _mm256_fmadd_pd (r, _mm256_set1_pd (expE1), _mm256_set1_pd (1.0));
+    __m256d y = _mm256_fmadd_pd (r, load (k.e1), load (k.one));
     y = _mm256_fmadd_pd (z, r2, y);
 
-    const __m256i index = _mm256_and_si256 (ki, _mm256_set1_epi64x (expTableSize - 1));
-    const __m256i entry = _mm256_mask_i64gather_epi64 (_mm256_setzero_si256(), (const long long*) expTable, index, _mm256_set1_epi64x (-1), 8);
+    const __m256i index = _mm256_and_si256 (ki, load (k.tableMask));
+    const __m256i entry = _mm256_mask_i64gather_epi64 (_mm256_setzero_si256(), (const long long*) expTable, index,
+                                                       _mm256_set1_epi64x (-1), 8);
     const __m256i scale = _mm256_add_epi64 (entry, _mm256_slli_epi64 (ki, 52 - expTableBits));
     return _mm256_cvtpd_ps (_mm256_mul_pd (y, _mm256_castsi256_pd (scale)));
-}
-
-// Lanes whose bits lie outside [low, high), compared as signed integers
-// (negative floats count as below).
-inline int outside (__m128 x, int low, int high)
-{
-    const __m128i bits = _mm_castps_si128 (x);
-    const __m128i below = _mm_cmplt_epi32 (bits, _mm_set1_epi32 (low));
-    const __m128i atOrAbove = _mm_xor_si128 (_mm_cmplt_epi32 (bits, _mm_set1_epi32 (high)), _mm_set1_epi32 (-1));
-    return _mm_movemask_ps (_mm_castsi128_ps (_mm_or_si128 (below, atOrAbove)));
 }
 } // namespace
 
 void compressor_gain::targetsWide (const float* levels, float* out, int count, float thresholdAmp, float ratio)
 {
+    const CurveConstants& k = unseen (curveConstants);
     const __m128 threshold = _mm_set1_ps (thresholdAmp);
     const __m128 ratioV = _mm_set1_ps (ratio);
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 two = _mm_set1_ps (2.0f);
 
     int i = 0;
     for (; i + 4 <= count; i += 4)
@@ -103,24 +105,29 @@ void compressor_gain::targetsWide (const float* levels, float* out, int count, f
         const __m128 above = _mm_cmpgt_ps (level, threshold);
         if (_mm_movemask_ps (above) == 0)
         {
-            _mm_storeu_ps (out + i, one);
+            _mm_storeu_ps (out + i, load (k.oneFloat));
             continue;
         }
         // Lanes at or below the threshold take log(2) on the way: any value
         // in the polynomials' range would do, their result is set to 1.
-        const __m128 q = _mm_blendv_ps (two, _mm_div_ps (level, threshold), above);
-        const __m128 e = _mm_div_ps (logOf (q), ratioV);
-        // q must be a positive normal float, |e| under 88 (0x42b00000 is 88's
-        // bits); NaNs fall outside both. Else the library's calls take the four.
-        const __m128 absE = _mm_and_ps (e, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-        if ((outside (q, 0x00800000, 0x7f800000) | outside (absE, 0, 0x42b00000)) != 0)
+        const __m128 q = _mm_blendv_ps (load (k.twoFloat), _mm_div_ps (level, threshold), above);
+        const __m128 e = _mm_div_ps (logOf (q, k), ratioV);
+        // Outside the polynomials' range (a zero threshold makes q infinite,
+        // a ratio near 0 or NaN makes e large or NaN), the library's calls
+        // take the four.
+        const __m128i qBits = _mm_castps_si128 (q);
+        const __m128i eBits = _mm_and_si128 (_mm_castps_si128 (e), load (k.magnitude));
+        const __m128i outside = _mm_or_si128 (_mm_or_si128 (_mm_cmplt_epi32 (qBits, load (k.qLowest)),
+                                                            _mm_cmpgt_epi32 (qBits, load (k.qHighest))),
+                                              _mm_cmpgt_epi32 (eBits, load (k.eHighest)));
+        if (_mm_movemask_ps (_mm_castsi128_ps (outside)) != 0)
         {
             for (int j = i; j < i + 4; ++j)
                 out[j] = target (levels[j], thresholdAmp, ratio);
             continue;
         }
-        const __m128 t = _mm_div_ps (_mm_mul_ps (expOf (e), threshold), level);
-        _mm_storeu_ps (out + i, _mm_blendv_ps (one, t, above));
+        const __m128 t = _mm_div_ps (_mm_mul_ps (expOf (e, k), threshold), level);
+        _mm_storeu_ps (out + i, _mm_blendv_ps (load (k.oneFloat), t, above));
     }
     for (; i < count; ++i)
         out[i] = target (levels[i], thresholdAmp, ratio);
