@@ -28,5 +28,5 @@ void Cabinet::Apply (Frame frame)
     // The 28 sections run as one wavefront; the result is bit-identical to
     // SosApply on the three cascades in turn.
     Sos* const stages[3] = { &cabinet, &lowPass, &highPass };
-    SosPipeline::Apply (stages, 3, frame.data, frame.length);
+    SosPipeline::Apply (stages, 3, frame.data, frame.length, &layout);
 }

@@ -43,7 +43,7 @@ void Resampler::Apply (Frame* frame, int length)
             return; // longer than any block the processor hands over
         // The filter runs at the input rate over the caller's block; the
         // picks continue the stream's grid of every factor-th sample.
-        SosPipeline::Apply (filter, frame->data, n);
+        SosPipeline::Apply (filter, frame->data, n, &layout);
         const int produced = picksFor (n);
         for (int j = 0; j < produced; ++j)
             buffer[j] = frame->data[phase + j * factor];
@@ -64,7 +64,7 @@ void Resampler::Apply (Frame* frame, int length)
         for (int j = 0; j < n; ++j)
             for (int m = 0; m < factor; ++m)
                 held[j * factor + m] = in[j];
-        SosPipeline::Apply (filter, held, n * factor);
+        SosPipeline::Apply (filter, held, n * factor, &layout);
 
         carriedCount = made - length;
         std::copy (buffer + length, buffer + made, carried);

@@ -2,6 +2,7 @@
 
 #include "Frame.h"
 #include "Sos.h"
+#include "SosPipeline.h"
 
 // Integer-factor (2 or 4) decimator or interpolator with a ten-section
 // anti-alias low-pass that runs at the higher of the two rates.
@@ -24,6 +25,7 @@ struct Resampler
     Frame output;          // the block the last Apply produced, inside buffer
     float buffer[bufferSize] = {};
     Sos filter;
+    SosPipeline::Layout layout; // the filter's sections as wavefront lanes
 
     // Decimator: index, in the next block, of the next sample to pick.
     int phase = 0;

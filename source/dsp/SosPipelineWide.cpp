@@ -6,10 +6,11 @@
 #if GRAVELMOOR_WIDE_LANES
 #include "LanesWide.h"
 
-void sos_wavefront::applyStagesWide (Sos* const* stages, int stageCount, float* samples, int count)
+void sos_wavefront::applyStagesWide (Sos* const* stages, int stageCount, float* samples, int count,
+                                      SosPipeline::Layout* layout)
 {
-    applyStages<WideOps> (stages, stageCount, samples, count);
+    applyStages<WideOps> (stages, stageCount, samples, count, layout);
 }
 #else
-void sos_wavefront::applyStagesWide (Sos* const*, int, float*, int) {}
+void sos_wavefront::applyStagesWide (Sos* const*, int, float*, int, SosPipeline::Layout*) {}
 #endif

@@ -24,10 +24,52 @@ namespace sos_wavefront
 // stores per section.
 struct Lanes
 {
-    const float* row[4 * Sos::maxSections];
-    float* state[4 * Sos::maxSections];
-    float inScale[4 * Sos::maxSections];
+    const float* row[SosPipeline::maxStagesPerChain * Sos::maxSections];
+    float* state[SosPipeline::maxStagesPerChain * Sos::maxSections];
+    float inScale[SosPipeline::maxStagesPerChain * Sos::maxSections];
 };
+
+// One pass's sections laid out for its lanes: b0 b1 b2 a1 a2 and inScale,
+// one array each, the sections in the top laneCount lanes and zeros (inScale
+// 1) below; the entry mask (the lowest section's lane); and each section's
+// state.
+struct PassLanes
+{
+    const float (*lane)[SosPipeline::maxLanesPerPass];
+    const int32_t* entryLane;
+    float* const* state;
+    int laneCount;
+};
+
+// Lays sections first .. first + laneCount - 1 of a chain out for a pass of
+// `width` lanes.
+inline void gatherPass (const Lanes& lanes, int first, int laneCount, int width,
+                        float (*lane)[SosPipeline::maxLanesPerPass], int32_t* entryLane)
+{
+    const int pad = width - laneCount;
+    for (int k = 0; k < pad; ++k)
+    {
+        for (int i = 0; i < 6; ++i)
+            lane[i][k] = 0.0f;
+        lane[5][k] = 1.0f;
+        entryLane[k] = 0;
+    }
+    for (int k = pad; k < width; ++k)
+    {
+        const int section = first + k - pad;
+        const float* row = lanes.row[section];
+        lane[0][k] = row[0];
+        lane[1][k] = row[1];
+        lane[2][k] = row[2];
+        lane[3][k] = row[4];
+        lane[4][k] = row[5];
+        lane[5][k] = lanes.inScale[section];
+        entryLane[k] = k == pad ? -1 : 0;
+    }
+}
+
+// The lanes of the pass that runs laneCount sections on vectors of W.
+constexpr int passWidth (int laneCount, int W) { return (laneCount + W - 1) / W * W; }
 
 //==============================================================================
 // One wavefront pass over V vectors of W = Ops::width lanes. The sections
@@ -107,51 +149,40 @@ struct Pass
         iterate (Lo, Hi, input, StartVector, startLane, FinishVector, finishLane);
     }
 
-    static void run (const Lanes& lanes, int first, int laneCount, bool applyOutputGain, float outputGain, float* samples, int count)
+    // Inlined into runPass: called on its own, its steady loop came out
+    // about 7 instructions a sample longer for the cabinet.
+    GRAVELMOOR_ALWAYS_INLINE static void run (const PassLanes& lanes, bool applyOutputGain, float outputGain, float* samples, int count)
     {
+        const int laneCount = lanes.laneCount;
         const int pad = width - laneCount;
         const int last = laneCount - 1;
         const int total = count + last;
 
-        float c[8][width];
-        int32_t entryLane[width];
+        // The states; padding lanes hold zeros.
+        float c[2][width];
         for (int k = 0; k < pad; ++k)
-        {
-            for (int i = 0; i < 8; ++i)
-                c[i][k] = 0.0f;
-            c[5][k] = 1.0f;
-            entryLane[k] = 0;
-        }
+            c[0][k] = c[1][k] = 0.0f;
         for (int k = pad; k < width; ++k)
         {
-            const int section = first + k - pad;
-            const float* row = lanes.row[section];
-            const float* state = lanes.state[section];
-            c[0][k] = row[0];
-            c[1][k] = row[1];
-            c[2][k] = row[2];
-            c[3][k] = row[4];
-            c[4][k] = row[5];
-            c[5][k] = lanes.inScale[section];
-            c[6][k] = state[0];
-            c[7][k] = state[1];
-            entryLane[k] = k == pad ? -1 : 0;
+            const float* state = lanes.state[k - pad];
+            c[0][k] = state[0];
+            c[1][k] = state[1];
         }
 
         Pass p;
         for (int v = 0; v < V; ++v)
         {
-            p.b0[v] = Ops::load (c[0] + W * v);
-            p.b1[v] = Ops::load (c[1] + W * v);
-            p.b2[v] = Ops::load (c[2] + W * v);
-            p.a1[v] = Ops::load (c[3] + W * v);
-            p.a2[v] = Ops::load (c[4] + W * v);
-            p.inScale[v] = Ops::load (c[5] + W * v);
-            p.s1[v] = p.begin1[v] = p.end1[v] = Ops::load (c[6] + W * v);
-            p.s2[v] = p.begin2[v] = p.end2[v] = Ops::load (c[7] + W * v);
+            p.b0[v] = Ops::load (lanes.lane[0] + W * v);
+            p.b1[v] = Ops::load (lanes.lane[1] + W * v);
+            p.b2[v] = Ops::load (lanes.lane[2] + W * v);
+            p.a1[v] = Ops::load (lanes.lane[3] + W * v);
+            p.a2[v] = Ops::load (lanes.lane[4] + W * v);
+            p.inScale[v] = Ops::load (lanes.lane[5] + W * v);
+            p.s1[v] = p.begin1[v] = p.end1[v] = Ops::load (c[0] + W * v);
+            p.s2[v] = p.begin2[v] = p.end2[v] = Ops::load (c[1] + W * v);
             p.y[v] = Ops::splat (0.0f);
         }
-        p.entry = Ops::loadMask (entryLane);
+        p.entry = Ops::loadMask (lanes.entryLane);
         p.floor = Ops::splat (stateFloor);
 
         auto output = [&] (int t)
@@ -218,14 +249,14 @@ struct Pass
 
         for (int v = 0; v < V; ++v)
         {
-            Ops::store (c[6] + W * v, p.end1[v]);
-            Ops::store (c[7] + W * v, p.end2[v]);
+            Ops::store (c[0] + W * v, p.end1[v]);
+            Ops::store (c[1] + W * v, p.end2[v]);
         }
         for (int k = pad; k < width; ++k)
         {
-            float* state = lanes.state[first + k - pad];
-            state[0] = c[6][k];
-            state[1] = c[7][k];
+            float* state = lanes.state[k - pad];
+            state[0] = c[0][k];
+            state[1] = c[1][k];
         }
     }
 
@@ -244,25 +275,45 @@ struct Pass
 };
 
 template <class Ops, int V = 1>
-void runPass (const Lanes& lanes, int first, int laneCount, bool applyOutputGain, float outputGain, float* samples, int count)
+void runPass (const PassLanes& lanes, bool applyOutputGain, float outputGain, float* samples, int count)
 {
     // Instantiated for 1 up to the vectors a pass of maxLanesPerPass needs.
     if constexpr ((V - 1) * Ops::width < SosPipeline::maxLanesPerPass)
     {
-        if (laneCount <= 0)
+        if (lanes.laneCount <= 0)
             return;
-        if (laneCount <= V * Ops::width)
-            Pass<Ops, V>::run (lanes, first, laneCount, applyOutputGain, outputGain, samples, count);
+        if (lanes.laneCount <= V * Ops::width)
+            Pass<Ops, V>::run (lanes, applyOutputGain, outputGain, samples, count);
         else
-            runPass<Ops, V + 1> (lanes, first, laneCount, applyOutputGain, outputGain, samples, count);
+            runPass<Ops, V + 1> (lanes, applyOutputGain, outputGain, samples, count);
     }
 }
 
-// Runs stages[first .. end) (all with sections) as one chain of lanes, split
-// into passes of at most maxLanesPerPass sections of about equal length.
-template <class Ops>
-void runChain (Sos* const* stages, int first, int end, float* samples, int count)
+// Whether a layout was gathered for these stages on lanes of this width.
+inline bool layoutFits (const SosPipeline::Layout& layout, int laneWidth, Sos* const* stages, int stageCount)
 {
+    if (layout.laneWidth != laneWidth || layout.stageCount != stageCount)
+        return false;
+    for (int s = 0; s < stageCount; ++s)
+        if (layout.stage[s] != stages[s] || layout.coefficients[s] != stages[s]->coefficients
+            || layout.gains[s] != stages[s]->gains || layout.sections[s] != stages[s]->sectionCount)
+            return false;
+    return true;
+}
+
+// Runs stages[first .. end) (all with sections) as one chain of lanes, split
+// into passes of at most maxLanesPerPass sections of about equal length. A
+// chain of one pass uses and keeps `layout` when there is one.
+template <class Ops>
+void runChain (Sos* const* stages, int first, int end, float* samples, int count, SosPipeline::Layout* layout)
+{
+    if (layout != nullptr && layoutFits (*layout, Ops::width, stages + first, end - first))
+    {
+        const PassLanes pass { layout->lane, layout->entryLane, layout->state, layout->laneCount };
+        runPass<Ops> (pass, layout->outputGain != 1.0f, layout->outputGain, samples, count);
+        return;
+    }
+
     Lanes lanes;
     int laneCount = 0;
     float carriedGain = 1.0f;
@@ -281,19 +332,44 @@ void runChain (Sos* const* stages, int first, int end, float* samples, int count
     }
 
     const float outputGain = carriedGain;
+    if (layout != nullptr && laneCount <= SosPipeline::maxLanesPerPass)
+    {
+        SosPipeline::Layout& kept = *layout;
+        kept.stageCount = end - first;
+        for (int s = first; s < end; ++s)
+        {
+            kept.stage[s - first] = stages[s];
+            kept.coefficients[s - first] = stages[s]->coefficients;
+            kept.gains[s - first] = stages[s]->gains;
+            kept.sections[s - first] = stages[s]->sectionCount;
+        }
+        kept.laneWidth = Ops::width;
+        kept.laneCount = laneCount;
+        kept.outputGain = outputGain;
+        std::copy (lanes.state, lanes.state + laneCount, kept.state);
+        gatherPass (lanes, 0, laneCount, passWidth (laneCount, Ops::width), kept.lane, kept.entryLane);
+        const PassLanes pass { kept.lane, kept.entryLane, kept.state, laneCount };
+        runPass<Ops> (pass, outputGain != 1.0f, outputGain, samples, count);
+        return;
+    }
+
     const int passes = (laneCount + SosPipeline::maxLanesPerPass - 1) / SosPipeline::maxLanesPerPass;
     int start = 0;
     for (int p = 0; p < passes; ++p)
     {
         const int length = (laneCount - start) / (passes - p);
         const bool lastPass = p == passes - 1;
-        runPass<Ops> (lanes, start, length, lastPass && outputGain != 1.0f, outputGain, samples, count);
+        float lane[6][SosPipeline::maxLanesPerPass];
+        int32_t entryLane[SosPipeline::maxLanesPerPass];
+        gatherPass (lanes, start, length, passWidth (length, Ops::width), lane, entryLane);
+        const PassLanes pass { lane, entryLane, lanes.state + start, length };
+        runPass<Ops> (pass, lastPass && outputGain != 1.0f, outputGain, samples, count);
         start += length;
     }
 }
 
 template <class Ops>
-void applyStages (Sos* const* stages, int stageCount, float* samples, int count)
+void applyStages (Sos* const* stages, int stageCount, float* samples, int count, SosPipeline::Layout* layout)
 {
     if (count <= 0)
         return;
@@ -312,7 +388,7 @@ void applyStages (Sos* const* stages, int stageCount, float* samples, int count)
         }
         int end = s;
         int laneCount = 0;
-        while (end < stageCount && end - s < 4 && stages[end]->sectionCount > 0)
+        while (end < stageCount && end - s < SosPipeline::maxStagesPerChain && stages[end]->sectionCount > 0)
             laneCount += stages[end++]->sectionCount;
 
         // Filling and draining the wavefront costs about 170 instructions a
@@ -326,12 +402,13 @@ void applyStages (Sos* const* stages, int stageCount, float* samples, int count)
             for (int k = s; k < end; ++k)
                 stages[k]->SosApply (samples, count);
         else
-            runChain<Ops> (stages, s, end, samples, count);
+            // The caller's layout is for the whole of its stages.
+            runChain<Ops> (stages, s, end, samples, count, s == 0 && end == stageCount ? layout : nullptr);
         s = end;
     }
 }
 
 // applyStages over the AVX2 lanes (SosPipelineWide.cpp); only to be called
 // where LaneKernels::available (LaneKernel::vector8).
-void applyStagesWide (Sos* const* stages, int stageCount, float* samples, int count);
+void applyStagesWide (Sos* const* stages, int stageCount, float* samples, int count, SosPipeline::Layout* layout);
 } // namespace sos_wavefront

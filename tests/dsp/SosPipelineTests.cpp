@@ -244,3 +244,51 @@ TEST (SosPipeline, EmptyBlockChangesNothing)
     for (size_t s = 0; s < before.size(); ++s)
         EXPECT_EQ (0, std::memcmp (before[s].state, chain.stages[s].state, sizeof before[s].state));
 }
+
+// A layout kept from block to block (as the cabinet and the converters keep
+// theirs) gives the same bits, whichever lanes each block runs on; chains
+// longer than one pass, or of more cascades than one chain holds, leave it
+// aside.
+TEST (SosPipeline, KeptLayoutBitIdenticalAcrossBlocksAndLaneWidths)
+{
+    const auto kernels = availableKernels();
+    unsigned seed = 500;
+    for (const auto& c : pipelineCases())
+    {
+        SCOPED_TRACE (c.name);
+        SosPipeline::Layout layout;
+        size_t block = 0;
+        expectIdenticalToSectionMajor (c, [&] (Sos* const* stages, int stageCount, float* samples, int count)
+        { SosPipeline::ApplyWith (kernels[block++ / 3 % kernels.size()], stages, stageCount, samples, count, &layout); },
+                                       seed++);
+    }
+}
+
+// A stage pointed at another table (a new cabinet row) has its lanes
+// gathered again.
+TEST (SosPipeline, KeptLayoutFollowsAStageToAnotherTable)
+{
+    std::mt19937 rng (11);
+    Chain chain ({ 25, 2, 1 }, false, rng);
+    const Chain other ({ 25, 2, 1 }, false, rng);
+    std::vector<Sos> reference = chain.stages;
+    auto stages = chain.pointers();
+    SosPipeline::Layout layout;
+    const auto input = testSignal (3000, rng);
+    for (int b = 0; b < 6; ++b)
+    {
+        if (b == 2 || b == 4)
+            for (int s : { 0, 2 })
+            {
+                const Sos& to = other.stages[(size_t) (b == 2 ? s : 2 - s)];
+                chain.stages[(size_t) s].configure (to.coefficients, to.gains, to.sectionCount);
+                reference[(size_t) s].configure (to.coefficients, to.gains, to.sectionCount);
+            }
+        std::vector<float> expected (input.begin() + 500 * b, input.begin() + 500 * (b + 1));
+        std::vector<float> actual = expected;
+        for (auto& s : reference)
+            s.SosApply (expected.data(), 500);
+        SosPipeline::Apply (stages.data(), 3, actual.data(), 500, &layout);
+        ASSERT_EQ (0, std::memcmp (expected.data(), actual.data(), sizeof (float) * 500)) << "block " << b;
+    }
+}
