@@ -22,9 +22,36 @@ constexpr CombTuning combTunings[ReverbEffect::combCount] = {
 constexpr float allPassLengths[ReverbEffect::allPassCount] = { 225.0f, 341.0f, 441.0f };
 } // namespace
 
+void ReverbEffect::updateUnits (float roomSize, float reflection, int sampleRate)
+{
+    if (roomSize == keptRoomSize && reflection == keptReflection && sampleRate == keptRate)
+        return;
+    keptRoomSize = roomSize;
+    keptReflection = reflection;
+    keptRate = sampleRate;
+
+    const float room = (float) std::min (0.3, (double) truncate (roomSize * 40.0f + 10.0f) * 0.00294);
+    for (int k = 0; k < combCount; ++k)
+    {
+        CombUnit& comb = combs[k];
+        comb.delayTime = std::min (0.3f, room * combTunings[k].length / 1618.0f);
+        comb.delay = delaySamples (comb.delayTime, sampleRate);
+        comb.feedback = (float) ((double) (combTunings[k].gain * reflection) / 0.828);
+    }
+    const float g = (float) ((double) (0.7f * reflection) / 0.828);
+    for (int k = 0; k < allPassCount; ++k)
+    {
+        AllPassUnit& unit = allPasses[k];
+        unit.delayTime = std::min (0.3f, room * allPassLengths[k] / 1618.0f);
+        unit.delay = delaySamples (unit.delayTime, sampleRate);
+        unit.feedback = g;
+        unit.feedForward = g;
+    }
+}
+
 void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate)
 {
-    const float room = (float) std::min (0.3, (double) truncate (roomSize * 40.0f + 10.0f) * 0.00294);
+    updateUnits (roomSize, reflection, sampleRate);
     FiniteWatch watch;
 
     // Four combs in parallel, all fed the pedal's input and adding into the
@@ -32,15 +59,10 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
     // its M samples long.
     std::copy (x, x + n, input);
     const float earlyLevel = 1.0f - earlyLate;
-    for (int k = 0; k < combCount; ++k)
+    for (CombUnit& comb : combs)
     {
-        CombUnit& comb = combs[k];
-        comb.delayTime = std::min (0.3f, room * combTunings[k].length / 1618.0f);
-        comb.feedback = (float) ((double) (combTunings[k].gain * reflection) / 0.828);
-
         const float g = comb.feedback;
-        comb.line.process (delaySamples (comb.delayTime, sampleRate), n,
-                           [&] (const float* delayed, float* written, int offset, int count)
+        comb.line.process (comb.delay, n, [&] (const float* delayed, float* written, int offset, int count)
         {
             const float* in = input + offset;
             float* xs = x + offset;
@@ -57,16 +79,9 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
 
     // Three all-passes in series, each adding its output into the signal
     // before the next one reads it.
-    for (int k = 0; k < allPassCount; ++k)
+    for (AllPassUnit& unit : allPasses)
     {
-        AllPassUnit& unit = allPasses[k];
-        unit.delayTime = std::min (0.3f, room * allPassLengths[k] / 1618.0f);
-        const float g = (float) ((double) (0.7f * reflection) / 0.828);
-        unit.feedback = g;
-        unit.feedForward = g;
-
-        unit.line.process (delaySamples (unit.delayTime, sampleRate), n,
-                           [&] (const float* delayed, float* written, int offset, int count)
+        unit.line.process (unit.delay, n, [&] (const float* delayed, float* written, int offset, int count)
         {
             float* xs = x + offset;
             for (int i = 0; i < count; ++i)

@@ -18,6 +18,7 @@ struct ReverbEffect
     struct CombUnit
     {
         float delayTime = 0.0f; // seconds
+        int delay = 0;          // samples
         float feedback = 0.0f;
         Line line;
     };
@@ -25,6 +26,7 @@ struct ReverbEffect
     struct AllPassUnit
     {
         float delayTime = 0.0f; // seconds
+        int delay = 0;          // samples
         float feedback = 0.0f;
         float feedForward = 0.0f;
         Line line;
@@ -38,4 +40,12 @@ struct ReverbEffect
     void process (float* x, int n, int sampleRate, float roomSize, float reflection, float mix, float earlyLate);
     bool isFinite() const { return linesFinite; }
     void recover();
+
+private:
+    // The units' delays and gains follow the room size, the reflection and
+    // the rate; they are worked out again only when one of those changed (a
+    // NaN never compares equal, so it is never kept).
+    float keptRoomSize = 0.0f, keptReflection = 0.0f;
+    int keptRate = 0;
+    void updateUnits (float roomSize, float reflection, int sampleRate);
 };
