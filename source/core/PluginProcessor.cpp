@@ -196,9 +196,13 @@ void GravelmoorAudioProcessor::writeBackValue (juce::AudioProcessorParameter& pa
 
 void GravelmoorAudioProcessor::writeBackPlain (juce::AudioParameterFloat& parameter, float plain)
 {
-    // As the parameter's own assignment does: the value as the range keeps it.
-    if (parameter.get() != plain)
-        writeBackValue (parameter, parameter.convertTo0to1 (plain));
+    // As the parameter's own assignment does: the value as the range keeps
+    // it, and only when that differs from what it holds. (Compared unkept, a
+    // value the range rounds down, as x / 100 * 100 often is, would be
+    // written back again at every block.)
+    const float normalised = parameter.convertTo0to1 (plain);
+    if (parameter.get() != parameter.convertFrom0to1 (normalised))
+        writeBackValue (parameter, normalised);
 }
 
 void GravelmoorAudioProcessor::updateMeters (int numSamples)

@@ -31,4 +31,24 @@ struct Nineband
 
     // True when no band's state holds an infinity or a NaN.
     bool isFinite() const;
+
+    // The bands' constants one lane per band, as the kernels load them (up to
+    // two vectors of eight or three of four; idle lanes hold zeros). Gathered
+    // again only when a band points at other tables than those they were
+    // gathered from: every band points at a static table, so the same
+    // pointers mean the same coefficients.
+    static constexpr int maxLanes = 16;
+    struct BandLanes
+    {
+        const float* coefficients[bandCount] = {};
+        const float* gains[bandCount] = {};
+        float section[2][5][maxLanes] = {}; // b0 b1 b2 a1 a2 of each section
+        float outputGain[maxLanes] = {};    // idle lanes 0: they only ever compute zeros
+        float floor[maxLanes] = {};         // the state floor, at the band's output
+        float extra[maxLanes] = {};         // 1.4 on the edge bands, 1 on the others
+    };
+    const BandLanes& bandLanes();
+
+private:
+    BandLanes lanes;
 };

@@ -21,13 +21,14 @@ constexpr float edgeBandWeight = 1.4f;
 // biquad step (Biquad.h), so each band's output is bit-identical to filtering
 // it on its own, on any lane width.
 template <class Ops>
-void run (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights)
+void run (Sos (&band)[Nineband::bandCount], const Nineband::BandLanes& lanes, Frame frame, const float* weights)
 {
     using Vec = typename Ops::F;
     constexpr int bandCount = Nineband::bandCount;
     constexpr int W = Ops::width;
     constexpr int vectorCount = (bandCount + W - 1) / W;
     constexpr int laneCount = W * vectorCount;
+    static_assert (laneCount <= Nineband::maxLanes, "the gathered lanes cover every vector");
 
     struct SectionCoefficients
     {
@@ -36,24 +37,18 @@ void run (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights)
 
     const int n = frame.length;
 
-    // Gather the bands into lanes; idle lanes get zero coefficients and state
-    // and so compute zeros.
-    float lane[5][2][laneCount] = {};
+    // The states and the faders into lanes; idle lanes get zero state and
+    // weight (and zero coefficients) and so compute zeros.
     float s1[2][laneCount] = {}, s2[2][laneCount] = {};
-    float factor[laneCount] = {};
+    float faders[laneCount] = {};
     for (int k = 0; k < bandCount; ++k)
     {
         for (int s = 0; s < 2; ++s)
         {
-            const float* c = band[k].coefficients + 6 * s;
-            lane[0][s][k] = c[0];
-            lane[1][s][k] = c[1];
-            lane[2][s][k] = c[2];
-            lane[3][s][k] = c[4];
-            lane[4][s][k] = c[5];
             s1[s][k] = band[k].state[s][0];
             s2[s][k] = band[k].state[s][1];
         }
+        faders[k] = weights[k];
     }
 
     SectionCoefficients sec[2];
@@ -62,39 +57,21 @@ void run (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights)
     for (int s = 0; s < 2; ++s)
         for (int v = 0; v < vectorCount; ++v)
         {
-            sec[s].b0[v] = Ops::load (&lane[0][s][W * v]);
-            sec[s].b1[v] = Ops::load (&lane[1][s][W * v]);
-            sec[s].b2[v] = Ops::load (&lane[2][s][W * v]);
-            sec[s].a1[v] = Ops::load (&lane[3][s][W * v]);
-            sec[s].a2[v] = Ops::load (&lane[4][s][W * v]);
+            sec[s].b0[v] = Ops::load (&lanes.section[s][0][W * v]);
+            sec[s].b1[v] = Ops::load (&lanes.section[s][1][W * v]);
+            sec[s].b2[v] = Ops::load (&lanes.section[s][2][W * v]);
+            sec[s].a1[v] = Ops::load (&lanes.section[s][3][W * v]);
+            sec[s].a2[v] = Ops::load (&lanes.section[s][4][W * v]);
             state1[s][v] = Ops::load (&s1[s][W * v]);
             state2[s][v] = Ops::load (&s2[s][W * v]);
         }
-
-    // A band's output gain is applied unless it is exactly 1; multiplying by
-    // 1 is exact, so every lane simply multiplies. The same holds for the
-    // extra factor, 1.4 on the edge bands and exactly 1 on the others.
-    for (int k = 0; k < bandCount; ++k)
-        factor[k] = band[k].gains[2];
     for (int v = 0; v < vectorCount; ++v)
-        outputGain[v] = Ops::load (&factor[W * v]);
-
-    // The state floor is meant at the band's output: a band whose sections
-    // run at a large internal scale (the lowest band's states are some 1e10
-    // times its output) clears its state once the output it stands for has
-    // fallen under the floor, not only when the state itself has.
-    for (int k = 0; k < laneCount; ++k)
-        factor[k] = k < bandCount && band[k].gains[2] < 1.0f ? stateFloor / band[k].gains[2] : stateFloor;
-    for (int v = 0; v < vectorCount; ++v)
-        floor[v] = Ops::load (&factor[W * v]);
-    for (int k = 0; k < laneCount; ++k)
-        factor[k] = k < bandCount ? weights[k] : 0.0f;
-    for (int v = 0; v < vectorCount; ++v)
-        weight[v] = Ops::load (&factor[W * v]);
-    for (int k = 0; k < laneCount; ++k)
-        factor[k] = (k == 0 || k == bandCount - 1) ? edgeBandWeight : 1.0f;
-    for (int v = 0; v < vectorCount; ++v)
-        extra[v] = Ops::load (&factor[W * v]);
+    {
+        outputGain[v] = Ops::load (&lanes.outputGain[W * v]);
+        floor[v] = Ops::load (&lanes.floor[W * v]);
+        weight[v] = Ops::load (&faders[W * v]);
+        extra[v] = Ops::load (&lanes.extra[W * v]);
+    }
 
     float* data = frame.data;
     for (int i = 0; i < n; ++i)
@@ -136,5 +113,5 @@ void run (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights)
 
 // run over the AVX2 lanes (NinebandWide.cpp); only to be called where
 // LaneKernels::available (LaneKernel::vector8).
-void runWide (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights);
+void runWide (Sos (&band)[Nineband::bandCount], const Nineband::BandLanes& lanes, Frame frame, const float* weights);
 } // namespace nineband_kernel

@@ -6,10 +6,11 @@
 #if GRAVELMOOR_WIDE_LANES
 #include "LanesWide.h"
 
-void nineband_kernel::runWide (Sos (&band)[Nineband::bandCount], Frame frame, const float* weights)
+void nineband_kernel::runWide (Sos (&band)[Nineband::bandCount], const Nineband::BandLanes& lanes, Frame frame,
+                                const float* weights)
 {
-    run<WideOps> (band, frame, weights);
+    run<WideOps> (band, lanes, frame, weights);
 }
 #else
-void nineband_kernel::runWide (Sos (&)[Nineband::bandCount], Frame, const float*) {}
+void nineband_kernel::runWide (Sos (&)[Nineband::bandCount], const Nineband::BandLanes&, Frame, const float*) {}
 #endif

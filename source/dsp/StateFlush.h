@@ -39,14 +39,21 @@ inline void flushStates (float& s1, float& s2, float floor = stateFloor)
 // bits alone (an exponent of all ones sets the top bit of the sum below), with
 // no floating-point operation and no branch per value; with n known when
 // compiled it unrolls to a few integer instructions.
+// A value's mark: its top bit is set when the value is an infinity or a
+// NaN. The marks of many values can be ORed together, in any order.
+inline std::uint32_t nonFiniteMark (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return (bits & 0x7f800000u) + 0x00800000u;
+}
+
+inline bool marksAllFinite (std::uint32_t marks) { return (marks & 0x80000000u) == 0; }
+
 inline bool allFinite (const float* values, int n)
 {
     std::uint32_t any = 0;
     for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, values + i, sizeof bits);
-        any |= (bits & 0x7f800000u) + 0x00800000u;
-    }
-    return (any & 0x80000000u) == 0;
+        any |= nonFiniteMark (values[i]);
+    return marksAllFinite (any);
 }

@@ -217,6 +217,35 @@ TEST (BlockProcessing, MetersFollowPeaksAndDecayEachPeriod)
     EXPECT_NEAR (updates[2], 17.15f, 1e-3f);
 }
 
+// A meter is written back when its value changes, not again at every block
+// of a steady peak: the host would be told the same value twenty times a
+// second. A peak over full scale is where it showed: the meter's range holds
+// it at 100, which never equals the peak.
+TEST (BlockProcessing, ASteadyPeakIsWrittenBackOnce)
+{
+    for (float level : { 0.5f, 1.5f })
+    {
+        SCOPED_TRACE (level);
+        auto p = makePrepared (48000.0);
+        juce::AudioBuffer<float> buffer (2, 512);
+        auto block = [&] { buffer.clear(); for (int i = 0; i < 512; ++i) buffer.setSample (0, i, level); process (*p, buffer); };
+        // A few blocks for the peaks through the chain to settle, each
+        // one's write-backs delivered as the message thread would.
+        for (int b = 0; b < 4; ++b)
+        {
+            block();
+            p->writeBack.deliver();
+        }
+        EXPECT_EQ (p->params.levelIn->get(), std::min (100.0f, level * 100.0f));
+        for (int b = 0; b < 10; ++b)
+        {
+            block();
+            EXPECT_EQ (p->writeBack.pending(), 0) << "block " << b;
+            p->writeBack.deliver();
+        }
+    }
+}
+
 TEST (BlockProcessing, NoiseGateFallsSlowlyAndOpensFast)
 {
     auto p = makePrepared (48000.0);

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+// Pointers to memory no other pointer of the loop reaches.
+#if defined(__GNUC__) || defined(__clang__)
+#define GRAVELMOOR_RESTRICT __restrict__
+#else
+#define GRAVELMOOR_RESTRICT
+#endif
+
 // Small helpers shared by the effect algorithms.
 namespace effects
 {

@@ -18,7 +18,7 @@ struct ReverbEffect
     struct CombUnit
     {
         float delayTime = 0.0f; // seconds
-        int delay = 0;          // samples
+        int delay = 1;          // samples, within what the line can give
         float feedback = 0.0f;
         Line line;
     };
@@ -26,7 +26,7 @@ struct ReverbEffect
     struct AllPassUnit
     {
         float delayTime = 0.0f; // seconds
-        int delay = 0;          // samples
+        int delay = 1;          // samples, within what the line can give
         float feedback = 0.0f;
         float feedForward = 0.0f;
         Line line;

@@ -37,17 +37,26 @@ struct RingDelayLine
         int done = 0;
         while (done < n)
         {
-            const int readPosition = (writePosition - m) & mask;
-            int count = n - done;
-            count = std::min (count, m);               // reads only what earlier runs wrote
-            count = std::min (count, Size - m);        // writes never reach what this run reads
-            count = std::min (count, Size - readPosition);
-            count = std::min (count, Size - writePosition);
-            op (line + readPosition, line + writePosition, done, count);
-            writePosition = (writePosition + count) & mask;
+            const int read = readPosition (m);
+            const int count = std::min (n - done, runLimit (m, read));
+            op (line + read, line + writePosition, done, count);
+            advance (count);
             done += count;
         }
     }
+
+    // The same run by run, for lines run side by side: where the next run
+    // reads for a delay m already clamped, the longest run that can start
+    // now (at least one sample), and the step past it.
+    int readPosition (int m) const { return (writePosition - m) & mask; }
+    int runLimit (int m, int read) const
+    {
+        int count = m;                           // reads only what earlier runs wrote
+        count = std::min (count, Size - m);      // writes never reach what this run reads
+        count = std::min (count, Size - read);
+        return std::min (count, Size - writePosition);
+    }
+    void advance (int count) { writePosition = (writePosition + count) & mask; }
 
     // The sample written `delay` samples before the next one to be written.
     float delayed (int delay) const { return line[(writePosition - clampDelay (delay)) & mask]; }
