@@ -8,9 +8,10 @@
 // and expf on x86-64 processors with FMA (glibc 2.28 and later, whose
 // routines come from Arm's optimized-routines): the same tables, the same
 // polynomials, the same fused multiply-adds, so every result is bit for bit
-// the library's there (a test compares every float). Written out so the
-// compressor's gain computer can run on vector lanes, and so a render gives
-// the same bits on every processor and C library.
+// the library's there (a test compares every thirteenth float). Written out
+// so the compressor's gain computer can run on vector lanes, and so a render
+// gives the same bits on every processor with fused multiply-adds, whatever
+// its C library.
 //
 // Outside the range the polynomials serve (log of zero, a subnormal, a
 // negative number, infinity or NaN; exp of an argument of magnitude 88 or

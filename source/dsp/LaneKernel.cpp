@@ -16,9 +16,22 @@ bool processorRunsWideLanes()
 #endif
 }
 
+bool processorFusesMultiplyAdd()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("fma") != 0;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return true; // part of the architecture
+#else
+    return false;
+#endif
+}
+
 // Read once at load, so the audio thread's choice is a plain load: no
 // guarded static, no probe in a block.
 const bool wideLanes = processorRunsWideLanes();
+const bool fusedMultiplyAdd = processorFusesMultiplyAdd();
 } // namespace
 
 bool LaneKernels::available (LaneKernel kernel)
@@ -37,6 +50,11 @@ bool LaneKernels::available (LaneKernel kernel)
             return wideLanes;
     }
     return false;
+}
+
+bool LaneKernels::fusesMultiplyAdd()
+{
+    return fusedMultiplyAdd;
 }
 
 LaneKernel LaneKernels::widest()

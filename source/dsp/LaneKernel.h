@@ -21,6 +21,11 @@ bool available (LaneKernel kernel);
 // The widest available kernel.
 LaneKernel widest();
 
+// Whether this processor has a fused multiply-add instruction, so that
+// std::fma costs one instruction (or a call that runs one) rather than the
+// library's exact emulation.
+bool fusesMultiplyAdd();
+
 // "portable", "vector4" or "vector8".
 const char* name (LaneKernel kernel);
 } // namespace LaneKernels
