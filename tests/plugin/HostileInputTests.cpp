@@ -201,6 +201,30 @@ INSTANTIATE_TEST_SUITE_P (Processor, HostileAutomation,
 
 namespace
 {
+// Blocks of a tone through a prepared processor, every output sample checked
+// to be finite.
+struct ToneBlocks
+{
+    GravelmoorAudioProcessor& p;
+    int length;
+    double rate;
+    juce::AudioBuffer<float> buffer { 2, length };
+    juce::MidiBuffer midi;
+    int64_t position = 0;
+
+    void run (int blocks)
+    {
+        for (int k = 0; k < blocks; ++k, position += length)
+        {
+            fillTone (buffer, position, rate, 0);
+            fillTone (buffer, position, rate, 1);
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "sample " << position + i;
+        }
+    }
+};
+
 TEST (HostileState, AConverterLeftNonFiniteIsResetWithItsPartner)
 {
     // At 96 kHz with odd block lengths the decimator's phase and the
@@ -208,61 +232,33 @@ TEST (HostileState, AConverterLeftNonFiniteIsResetWithItsPartner)
     // held a NaN, both start afresh together and the chain keeps giving
     // whole, finite blocks.
     auto p = makePrepared (96000.0, 2, 2, 512);
-    juce::AudioBuffer<float> buffer (2, 333);
-    juce::MidiBuffer midi;
-    auto run = [&] (int blocks)
-    {
-        for (int k = 0; k < blocks; ++k)
-        {
-            fillTone (buffer, (int64_t) k * 333, 96000.0, 0);
-            fillTone (buffer, (int64_t) k * 333, 96000.0, 1);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < 333; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "block " << k << " sample " << i;
-        }
-    };
-    run (3);
+    ToneBlocks tone { *p, 333, 96000.0 };
+    tone.run (3);
     ASSERT_NE (p->down2.phase, 0) << "333 is odd: the decimator is mid-grid";
     p->up2.filter.state[0][0] = std::numeric_limits<float>::quiet_NaN();
-    run (1);
+    tone.run (1);
     EXPECT_EQ (p->down2.phase, 0);
     EXPECT_EQ (p->up2.carriedCount, 0);
-    run (20);
-    EXPECT_GT (buffer.getMagnitude (0, 0, 333), 0.01f) << "sounding again";
+    tone.run (20);
+    EXPECT_GT (tone.buffer.getMagnitude (0, 0, 333), 0.01f) << "sounding again";
 }
-} // namespace
 
-namespace
-{
 TEST (HostileState, ABadStateTheOutputDoesNotShowIsStillClearedWithin256Samples)
 {
     // A cabinet chosen and then bypassed keeps its filter; a NaN left in it
     // never reaches the output, so only the regular look at the states can
-    // find it. In blocks of 32 it is gone within 256 samples, and a later
-    // return to that cabinet starts clean.
+    // find it. In blocks of 32 it is gone within 256 samples.
     auto p = makePrepared (48000.0, 2, 2, 32);
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    auto run = [&] (int blocks)
-    {
-        for (int k = 0; k < blocks; ++k)
-        {
-            fillTone (buffer, (int64_t) k * 32, 48000.0, 0);
-            fillTone (buffer, (int64_t) k * 32, 48000.0, 1);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < 32; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << "block " << k << " sample " << i;
-        }
-    };
+    ToneBlocks tone { *p, 32, 48000.0 };
     setPlain (*p, "cab", 3.0f);
-    run (4);
+    tone.run (4);
     setPlain (*p, "cab", 1.0f);
-    run (1);
+    tone.run (1);
     ASSERT_EQ (p->cabinet.row, 1) << "the bypassed cabinet keeps its filter";
     p->cabinet.cabinet.state[3][1] = std::numeric_limits<float>::quiet_NaN();
-    run (1);
-    ASSERT_GT (buffer.getMagnitude (0, 0, 32), 0.0f) << "the output does not show it";
-    run (7);
+    tone.run (1);
+    ASSERT_GT (tone.buffer.getMagnitude (0, 0, 32), 0.0f) << "the output does not show it";
+    tone.run (7);
     EXPECT_TRUE (p->cabinet.isFinite());
 }
 } // namespace
