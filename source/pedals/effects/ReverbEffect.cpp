@@ -42,7 +42,8 @@ inline float allPassStep (float d, float feedback, float feedForward, float mix,
 
 struct Gains
 {
-    float comb[4], allPass[3], feedForward[3];
+    float comb[ReverbEffect::combCount];
+    float allPass[ReverbEffect::allPassCount], feedForward[ReverbEffect::allPassCount];
     float mix, earlyLevel, lateLevel;
 };
 
