@@ -35,12 +35,11 @@ inline void flushStates (float& s1, float& s2, float floor = stateFloor)
         s1 = s2 = 0.0f;
 }
 
-// True when none of the n floats is an infinity or a NaN. It looks at the
-// bits alone (an exponent of all ones sets the top bit of the sum below), with
-// no floating-point operation and no branch per value; with n known when
-// compiled it unrolls to a few integer instructions.
-// A value's mark: its top bit is set when the value is an infinity or a
-// NaN. The marks of many values can be ORed together, in any order.
+// A value's mark: its top bit is set when the value is an infinity or a NaN
+// (an exponent of all ones carries into it). It looks at the bits alone, with
+// no floating-point operation and no branch, and the marks of many values can
+// be ORed together in any order, so a loop that collects them still runs on
+// vectors.
 inline std::uint32_t nonFiniteMark (float value)
 {
     std::uint32_t bits;
@@ -50,6 +49,8 @@ inline std::uint32_t nonFiniteMark (float value)
 
 inline bool marksAllFinite (std::uint32_t marks) { return (marks & 0x80000000u) == 0; }
 
+// True when none of the n floats is an infinity or a NaN; with n known when
+// compiled it unrolls to a few integer instructions.
 inline bool allFinite (const float* values, int n)
 {
     std::uint32_t any = 0;
