@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/StateFlush.h"
+
 #include <cmath>
+#include <cstdint>
 
 // Pointers to memory no other pointer of the loop reaches.
 #if defined(__GNUC__) || defined(__clang__)
@@ -85,12 +88,14 @@ inline int delaySamples (float seconds, int sampleRate)
     return truncate (seconds * (float) sampleRate) - 1;
 }
 
-// Watches what goes into a delay line or history: x * 0 is 0 for every
-// finite x and NaN otherwise, so one sum tells whether all of it was finite.
+// Watches what goes into a delay line or history: one ORed bit mark per value
+// (nonFiniteMark), so one check tells whether all of it was finite, and a
+// loop that watches still runs on vectors.
 struct FiniteWatch
 {
-    float sum = 0.0f;
-    void see (float v) { sum += v * 0.0f; }
-    bool allFinite() const { return std::isfinite (sum); }
+    std::uint32_t marks = 0;
+    void see (float v) { marks |= nonFiniteMark (v); }
+    void see (const FiniteWatch& other) { marks |= other.marks; }
+    bool allFinite() const { return marksAllFinite (marks); }
 };
 } // namespace effects

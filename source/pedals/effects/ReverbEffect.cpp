@@ -58,11 +58,11 @@ struct Runs
 };
 
 // The seven units over `count` samples of the block x, whose input copy is
-// `in`; returns the ORed marks of what went into the lines. Fourteen runs of
+// `in`; returns the watch over what went into the lines. Fourteen runs of
 // the lines, the block and its copy: apart from each other (a line's read
 // and write runs never overlap), which the restrict parameters tell the
 // compiler, so that the loop runs on vectors.
-std::uint32_t runUnits (const float* GRAVELMOOR_RESTRICT r0, const float* GRAVELMOOR_RESTRICT r1,
+FiniteWatch runUnits (const float* GRAVELMOOR_RESTRICT r0, const float* GRAVELMOOR_RESTRICT r1,
                         const float* GRAVELMOOR_RESTRICT r2, const float* GRAVELMOOR_RESTRICT r3,
                         const float* GRAVELMOOR_RESTRICT p0, const float* GRAVELMOOR_RESTRICT p1,
                         const float* GRAVELMOOR_RESTRICT p2, float* GRAVELMOOR_RESTRICT w0,
@@ -74,7 +74,7 @@ std::uint32_t runUnits (const float* GRAVELMOOR_RESTRICT r0, const float* GRAVEL
     const float a0 = k.allPass[0], a1 = k.allPass[1], a2 = k.allPass[2];
     const float f0 = k.feedForward[0], f1 = k.feedForward[1], f2 = k.feedForward[2];
     const float mix = k.mix, early = k.earlyLevel, late = k.lateLevel;
-    std::uint32_t marks = 0;
+    FiniteWatch watch;
     for (int i = 0; i < count; ++i)
     {
         const float dry = in[i];
@@ -95,13 +95,13 @@ std::uint32_t runUnits (const float* GRAVELMOOR_RESTRICT r0, const float* GRAVEL
         q0[i] = flushState (d0);
         q1[i] = flushState (d1);
         q2[i] = flushState (d2);
-        marks |= nonFiniteMark (c0) | nonFiniteMark (c1) | nonFiniteMark (c2) | nonFiniteMark (c3)
-               | nonFiniteMark (d0) | nonFiniteMark (d1) | nonFiniteMark (d2);
+        for (float w : { c0, c1, c2, c3, d0, d1, d2 })
+            watch.see (w);
     }
-    return marks;
+    return watch;
 }
 
-std::uint32_t runUnits (const Runs& runs, const Gains& gains, const float* in, float* xs, int count)
+FiniteWatch runUnits (const Runs& runs, const Gains& gains, const float* in, float* xs, int count)
 {
     return runUnits (runs.read[0], runs.read[1], runs.read[2], runs.read[3], runs.read[4], runs.read[5],
                      runs.read[6], runs.write[0], runs.write[1], runs.write[2], runs.write[3], runs.write[4],
@@ -149,10 +149,7 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
     // passes over the block would take it, so the bits are the same, and a
     // short block pays the loop's set-up once rather than seven times.
     std::copy (x, x + n, input);
-    // What goes into the lines is watched by its bits (nonFiniteMark): ORed
-    // marks, unlike a running float sum, leave the loop free to run on
-    // vectors.
-    std::uint32_t marks = 0;
+    FiniteWatch watch;
     const Gains gains { { combs[0].feedback, combs[1].feedback, combs[2].feedback, combs[3].feedback },
                         { allPasses[0].feedback, allPasses[1].feedback, allPasses[2].feedback },
                         { allPasses[0].feedForward, allPasses[1].feedForward, allPasses[2].feedForward },
@@ -174,13 +171,13 @@ void ReverbEffect::process (float* x, int n, int sampleRate, float roomSize, flo
             runs.read[k] = line.line + read;
             runs.write[k] = line.line + line.writePosition;
         }
-        marks |= runUnits (runs, gains, input + done, x + done, count);
+        watch.see (runUnits (runs, gains, input + done, x + done, count));
         for (Line* line : lines)
             line->advance (count);
         done += count;
     }
 
-    if (! marksAllFinite (marks))
+    if (! watch.allFinite())
         linesFinite = false;
 }
 
