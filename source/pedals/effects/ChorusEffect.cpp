@@ -34,21 +34,12 @@ void ChorusEffect::process (float* x, int n, int sampleRate, float mix, float sp
     const float dry = 1.0f - mix;
     float p = phase;
 
-    float phases[sweepRun];
     double sines[sweepRun];
     for (int i = 0; i < n; ++i)
     {
         const int k = i % sweepRun;
         if (k == 0)
-        {
-            const int m = std::min (sweepRun, n - i);
-            for (int j = 0; j < m; ++j)
-            {
-                p = advancePhase (p, inc);
-                phases[j] = p;
-            }
-            lfoSines (phases, sines, m);
-        }
+            p = sweepSines (p, inc, sines, std::min (sweepRun, n - i));
         // f is held in single precision, so at the far end of the sweep it can
         // round up to d + 1: the current sample, with the next one weighted 0.
         float f = (float) ((sines[k] * 0.5 + 0.5) * (double) depth * sr);

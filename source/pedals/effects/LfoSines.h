@@ -17,6 +17,21 @@ inline void lfoSines (const float* phases, double* sines, int count)
     lfoSines (LaneKernels::widest(), phases, sines, count);
 }
 
+// Steps an LFO phase by `increment` `count` times (at most sweepRun), as
+// advancePhase does sample by sample, and gives the sine of each new phase;
+// returns the last phase.
+inline float sweepSines (float phase, float increment, double* sines, int count)
+{
+    float phases[sweepRun];
+    for (int i = 0; i < count; ++i)
+    {
+        phase = advancePhase (phase, increment);
+        phases[i] = phase;
+    }
+    lfoSines (phases, sines, count);
+    return phase;
+}
+
 // Four doubles per AVX2 vector (LfoSinesWide.cpp): entered only where
 // LaneKernels::available (LaneKernel::vector8).
 void lfoSinesWide (const float* phases, double* sines, int count);

@@ -12,17 +12,11 @@ void TremoloEffect::process (float* x, int n, int sampleRate, float speed, float
     const double amp = (double) amplitude;
     float p = phase;
 
-    float phases[sweepRun];
     double sines[sweepRun];
     for (int start = 0; start < n; start += sweepRun)
     {
         const int m = std::min (sweepRun, n - start);
-        for (int i = 0; i < m; ++i)
-        {
-            p = advancePhase (p, inc);
-            phases[i] = p;
-        }
-        lfoSines (phases, sines, m);
+        p = sweepSines (p, inc, sines, m);
 
         float* y = x + start;
         for (int i = 0; i < m; ++i)
