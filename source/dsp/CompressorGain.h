@@ -9,11 +9,19 @@
 // that is not a number) the target is 1.
 namespace compressor_gain
 {
-inline float target (float level, float thresholdAmp, float ratio)
+// The curve with a given float log and exp.
+template <class Log, class Exp>
+float curve (float level, float thresholdAmp, float ratio, Log&& log, Exp&& exp)
 {
     if (level > thresholdAmp)
-        return float_log_exp::exp (float_log_exp::log (level / thresholdAmp) / ratio) * thresholdAmp / level;
+        return exp (log (level / thresholdAmp) / ratio) * thresholdAmp / level;
     return 1.0f;
+}
+
+inline float target (float level, float thresholdAmp, float ratio)
+{
+    return curve (level, thresholdAmp, ratio, [] (float x) { return float_log_exp::log (x); },
+                  [] (float x) { return float_log_exp::exp (x); });
 }
 
 // targets[i] = target (levels[i], thresholdAmp, ratio) for i < count, on the

@@ -133,9 +133,5 @@ void compressor_gain::targetsWide (const float* levels, float* out, int count, f
         out[i] = target (levels[i], thresholdAmp, ratio);
 }
 #else
-void compressor_gain::targetsWide (const float* levels, float* out, int count, float thresholdAmp, float ratio)
-{
-    for (int i = 0; i < count; ++i)
-        out[i] = target (levels[i], thresholdAmp, ratio);
-}
+void compressor_gain::targetsWide (const float*, float*, int, float, float) {}
 #endif

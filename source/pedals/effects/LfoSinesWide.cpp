@@ -90,9 +90,5 @@ void effects::lfoSinesWide (const float* phases, double* sines, int count)
         sines[i] = lfoSine (phases[i]);
 }
 #else
-void effects::lfoSinesWide (const float* phases, double* sines, int count)
-{
-    for (int i = 0; i < count; ++i)
-        sines[i] = lfoSine (phases[i]);
-}
+void effects::lfoSinesWide (const float*, double*, int) {}
 #endif
