@@ -307,10 +307,14 @@ inline bool layoutFits (const SosPipeline::Layout& layout, int laneWidth, Sos* c
 template <class Ops>
 void runChain (Sos* const* stages, int first, int end, float* samples, int count, SosPipeline::Layout* layout)
 {
-    if (layout != nullptr && layoutFits (*layout, Ops::width, stages + first, end - first))
+    auto runKept = [&]
     {
         const PassLanes pass { layout->lane, layout->entryLane, layout->state, layout->laneCount };
         runPass<Ops> (pass, layout->outputGain != 1.0f, layout->outputGain, samples, count);
+    };
+    if (layout != nullptr && layoutFits (*layout, Ops::width, stages + first, end - first))
+    {
+        runKept();
         return;
     }
 
@@ -348,8 +352,7 @@ void runChain (Sos* const* stages, int first, int end, float* samples, int count
         kept.outputGain = outputGain;
         std::copy (lanes.state, lanes.state + laneCount, kept.state);
         gatherPass (lanes, 0, laneCount, passWidth (laneCount, Ops::width), kept.lane, kept.entryLane);
-        const PassLanes pass { kept.lane, kept.entryLane, kept.state, laneCount };
-        runPass<Ops> (pass, outputGain != 1.0f, outputGain, samples, count);
+        runKept();
         return;
     }
 
