@@ -33,4 +33,9 @@ void targets (LaneKernel kernel, const float* levels, float* targets, int count,
 // Eight lanes of AVX2 with fused multiply-adds (CompressorGainWide.cpp):
 // entered only where LaneKernels::available (LaneKernel::vector8).
 void targetsWide (const float* levels, float* targets, int count, float thresholdAmp, float ratio);
+
+// One value at a time, on any processor; the AVX2 kernel hands its edge
+// cases here, so that it compiles no inline function the rest of the
+// program shares.
+void targetsOneByOne (const float* levels, float* targets, int count, float thresholdAmp, float ratio);
 } // namespace compressor_gain

@@ -1,7 +1,9 @@
 // The compressor's gain curve on AVX2 lanes with fused multiply-adds. This
 // file alone is compiled for AVX2 and FMA (CMakeLists.txt) and is entered
 // only on processors that have both; every step is the one of
-// float_log_exp::log and ::exp, so the bits are theirs.
+// float_log_exp::log and ::exp, so the bits are theirs. It calls no inline
+// function of a header: the linker could otherwise hand its AVX2 copy to
+// code that runs on every processor.
 
 #include "CompressorGain.h"
 
@@ -122,15 +124,13 @@ void compressor_gain::targetsWide (const float* levels, float* out, int count, f
                                               _mm_cmpgt_epi32 (eBits, load (k.eHighest)));
         if (_mm_movemask_ps (_mm_castsi128_ps (outside)) != 0)
         {
-            for (int j = i; j < i + 4; ++j)
-                out[j] = target (levels[j], thresholdAmp, ratio);
+            targetsOneByOne (levels + i, out + i, 4, thresholdAmp, ratio);
             continue;
         }
         const __m128 t = _mm_div_ps (_mm_mul_ps (expOf (e, k), threshold), level);
         _mm_storeu_ps (out + i, _mm_blendv_ps (load (k.oneFloat), t, above));
     }
-    for (; i < count; ++i)
-        out[i] = target (levels[i], thresholdAmp, ratio);
+    targetsOneByOne (levels + i, out + i, count - i, thresholdAmp, ratio);
 }
 #else
 void compressor_gain::targetsWide (const float*, float*, int, float, float) {}

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+// In an unnamed namespace, like WideOps (LanesWide.h): what an AVX2 unit
+// compiles of these stays in it.
+namespace
+{
 struct alignas (32) DoubleLanes { double v[4]; };
 struct alignas (32) Int64Lanes { std::int64_t v[4]; };
 struct alignas (16) FloatLanes { float v[4]; };
@@ -33,3 +37,4 @@ inline const T& unseen (const T& constants)
     asm ("" : "+r" (p));
     return *p;
 }
+} // namespace

@@ -6,9 +6,11 @@ void effects::lfoSines (LaneKernel kernel, const float* phases, double* sines, i
 {
     // Narrower lanes have no vector form of it: one sine at a time.
     runOnLanes (kernel, [&] { lfoSinesWide (phases, sines, count); },
-                [&] (auto)
-                {
-                    for (int i = 0; i < count; ++i)
-                        sines[i] = lfoSine (phases[i]);
-                });
+                [&] (auto) { lfoSinesOneByOne (phases, sines, count); });
+}
+
+void effects::lfoSinesOneByOne (const float* phases, double* sines, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sines[i] = lfoSine (phases[i]);
 }

@@ -35,4 +35,9 @@ inline float sweepSines (float phase, float increment, double* sines, int count)
 // Four doubles per AVX2 vector (LfoSinesWide.cpp): entered only where
 // LaneKernels::available (LaneKernel::vector8).
 void lfoSinesWide (const float* phases, double* sines, int count);
+
+// One at a time, on any processor; the AVX2 kernel hands its edge cases
+// here, so that it compiles no inline function the rest of the program
+// shares.
+void lfoSinesOneByOne (const float* phases, double* sines, int count);
 } // namespace effects

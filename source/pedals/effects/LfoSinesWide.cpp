@@ -2,7 +2,9 @@
 // is compiled for AVX2 (CMakeLists.txt) and is entered only on processors
 // that have it. Every lane takes the steps of effects::lfoSine, in its order
 // and without fused multiply-adds; both series are summed and each lane keeps
-// the one its quadrant needs, so the bits are lfoSine's.
+// the one its quadrant needs, so the bits are lfoSine's. It calls no inline
+// function of a header: the linker could otherwise hand its AVX2 copy to
+// code that runs on every processor.
 
 #include "LfoSines.h"
 
@@ -80,14 +82,12 @@ void effects::lfoSinesWide (const float* phases, double* sines, int count)
         const __m128 turns = _mm_andnot_ps (load (k.sign), _mm_mul_ps (phase, load (k.four)));
         if (_mm_movemask_ps (_mm_cmplt_ps (turns, load (k.turnsLimit))) != 0xf)
         {
-            for (int j = i; j < i + 4; ++j)
-                sines[j] = lfoSine (phases[j]);
+            lfoSinesOneByOne (phases + i, sines + i, 4);
             continue;
         }
         _mm256_storeu_pd (sines + i, sinesOf (phase, k));
     }
-    for (; i < count; ++i)
-        sines[i] = lfoSine (phases[i]);
+    lfoSinesOneByOne (phases + i, sines + i, count - i);
 }
 #else
 void effects::lfoSinesWide (const float*, double*, int) {}
