@@ -205,10 +205,15 @@ namespace
 // to be finite.
 struct ToneBlocks
 {
+    ToneBlocks (GravelmoorAudioProcessor& processor, int blockLength, double sampleRate)
+        : p (processor), length (blockLength), rate (sampleRate), buffer (2, blockLength)
+    {
+    }
+
     GravelmoorAudioProcessor& p;
     int length;
     double rate;
-    juce::AudioBuffer<float> buffer { 2, length };
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     int64_t position = 0;
 
